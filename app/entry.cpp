@@ -1,0 +1,5 @@
+#include "app/entry.h"
+
+int TavoMain(int, char**, Platform&) {
+    return 0;
+}

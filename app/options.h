@@ -1,0 +1,53 @@
+// The options record: one field per command-line option, filled from the
+// defaults, the configuration files and the command line before the machine
+// exists. Every subsystem reads it; a few fields are limited at start.
+#pragma once
+#include <cstdint>
+
+struct EmuOptions {
+    uint8_t verbose = 1;
+    int ifreq = 50;
+    int cpuspeed = 100;
+    uint8_t uperiod = 0;
+    int sync = 1;
+    const char* printer = nullptr;
+    int ram = 4;
+    int vram = 2;
+    uint8_t model = 1;
+    int adjust = 0;
+    int linedelay = 3;
+    int sprite = 0;
+    uint8_t romTypeA = 0;
+    uint8_t romTypeB = 0;
+    const char* cartA = "CARTA.ROM";
+    const char* cartB = "CARTB.ROM";
+    const char* diska = "DRIVEA.dsk";
+    const char* diskb = "DRIVEB.dsk";
+    const char* tape = "MSX.CAS";
+    const char* font = "DEFAULT.FNT";
+    const char* serial = nullptr;
+    const char* logsnd = nullptr;
+    uint8_t painter = 0;
+    int joystick = 1;
+    int swapbuttons = 0;
+    int video = 0;
+    int chipset = 0;
+    int modeswitch = 0;
+    double gamma = 1.0;
+    int sound = 255;
+    int scc = 1;
+    int fmpac = 0;
+    int stereo = 0;
+    uint8_t volume = 10;
+    int reverb = 7;
+    int chorus = 0;
+    int soundquality = 3;
+    int speakerchannels[11] = {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// The system ROM files, in this order; resolved into the program directory
+// after the options are parsed.
+enum RomFile {
+    RomMsx, RomMsx2Ext, RomMsx2, RomMsx2PExt, RomMsx2P, RomCmos,
+    RomDisk, RomRs232, RomFmpac, RomPainter, RomMsxDos2, RomFileCount
+};

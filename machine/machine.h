@@ -1,0 +1,37 @@
+// One emulated MSX with everything it owns. Functions of every subsystem take
+// it by reference, so that several machines can exist side by side (tests).
+#pragma once
+#include <string>
+
+#include "app/options.h"
+#include "cpu/z80.h"
+#include "host/host.h"
+#include "machine/cartridge.h"
+#include "machine/io_ports.h"
+#include "machine/memory.h"
+#include "machine/rtc.h"
+#include "sound/sound.h"
+#include "video/screen.h"
+#include "video/vdp.h"
+
+struct Platform;
+
+struct Machine {
+    EmuOptions options;
+    std::string RomFileNames[RomFileCount];   // resolved into the program directory
+    std::string ProgramDirectory;
+    Platform* platform = nullptr;
+
+    Z80 cpu;
+    MemoryState memory;
+    CartridgeState carts;
+    IoState io;
+    ClockState clock;
+    Vdp vdp;
+    ScreenState screen;
+    SoundState sound;
+    HostState host;
+
+    bool platformStarted = false;
+    uint16_t exitPc = 0;
+};

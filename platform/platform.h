@@ -1,0 +1,48 @@
+// What the emulator needs of its host: a picture, key transitions, a clock,
+// sound output, joystick and a console. The SDL back-end is the product; the
+// headless back-end serves tests and automation and is fully deterministic.
+#pragma once
+#include <cstdint>
+
+struct PaletteEntry {
+    uint8_t r, g, b;   // 0..255
+};
+
+// The four picture geometries: 320x200, 320x240, 640x480 (lines doubled from
+// 640x240) and 256x212.
+enum class Geometry { G320x200, G320x240, G640x480, G256x212 };
+
+struct Platform {
+    void* context = nullptr;
+
+    // Show a frame of palette indices: height rows of width bytes, pitch apart.
+    void (*PresentFrame)(void* context, const uint8_t* pixels, int width, int height,
+                         int pitch, const PaletteEntry palette[256], Geometry geometry) = nullptr;
+
+    // Key presses and releases as PC scan code set 1 bytes (E0 prefixes
+    // included, release = code | 80h). Returns how many bytes were stored.
+    int (*ReadScanCodes)(void* context, uint8_t* buffer, int capacity) = nullptr;
+
+    // Monotonic clock in units of 1/1193182 s; the ~291.3 Hz tick is derived
+    // from it by whoever polls it.
+    uint64_t (*Clock)(void* context) = nullptr;
+    // Waits until Clock() reaches the given time (or returns at once when the
+    // host does not pace, as the headless back-end).
+    void (*WaitUntil)(void* context, uint64_t time) = nullptr;
+
+    // Signed 16-bit stereo PCM at sampleRate frames per second.
+    int sampleRate = 44100;
+    void (*PcmWrite)(void* context, const int16_t* frames, int count) = nullptr;
+
+    // OPL3 register write (port 0 or 1 of the chip) and status read.
+    void (*OplWrite)(void* context, int bank, uint8_t reg, uint8_t value) = nullptr;
+    uint8_t (*OplStatus)(void* context) = nullptr;
+
+    void (*MidiByte)(void* context, uint8_t value) = nullptr;
+
+    // Joystick: axes in -32768..32767, buttons as bits 0 and 1. False: none.
+    bool (*ReadJoystick)(void* context, int* x, int* y, int* buttons) = nullptr;
+
+    // The built-in menu runs on the console: one character, or -1 at end of input.
+    int (*ConsoleGetChar)(void* context) = nullptr;
+};

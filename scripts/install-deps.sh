@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tavo needs on a Debian machine, if missing.
+set -euo pipefail
+packages=(build-essential cmake pkg-config libsdl2-dev zlib1g-dev libadplug-dev
+          libfluidsynth-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi

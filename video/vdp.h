@@ -1,0 +1,6 @@
+// The video processor: registers, status, palette, VRAM and its line timing.
+#pragma once
+#include <cstdint>
+
+struct Vdp {
+};
