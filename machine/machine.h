@@ -15,12 +15,14 @@
 #include "video/vdp.h"
 
 struct Platform;
+struct RunHooks;
 
 struct Machine {
     EmuOptions options;
     std::string RomFileNames[RomFileCount];   // resolved into the program directory
     std::string ProgramDirectory;
     Platform* platform = nullptr;
+    RunHooks* hooks = nullptr;   // automation only
 
     Z80 cpu;
     MemoryState memory;
