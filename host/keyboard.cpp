@@ -90,7 +90,7 @@ void PressMatrixKey(Machine& m, uint8_t code) {
     if (!h.ExtendedPrefix && ScanCodeMap[index].row == 0xFF) index += 128;
     const MatrixKey key = ScanCodeMap[index];
     if (key.row != 0xFF) {
-        uint8_t& row = m.io.KeyMatrix[key.row];
+        volatile uint8_t& row = m.io.KeyMatrix[key.row];
         row = release ? uint8_t(row | key.mask) : uint8_t(row & ~key.mask);
     }
     if (!release) h.PauseFlag = 0;
