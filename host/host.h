@@ -20,6 +20,7 @@ struct HostState {
     uint32_t NextFrameTime = 0;
     int LateFrames = 0;
     bool timerInstalled = false;
+    bool joystickPresent = false;   // a joystick answered at start
 };
 
 // One byte from the keyboard (PC scan code set 1). True: the byte also goes to

@@ -11,6 +11,7 @@
 #include "machine/memory.h"
 #include "machine/rtc.h"
 #include "sound/sound.h"
+#include "storage/storage.h"
 #include "video/screen.h"
 #include "video/vdp.h"
 
@@ -32,6 +33,7 @@ struct Machine {
     Vdp vdp;
     ScreenState screen;
     SoundState sound;
+    StorageState storage;
     HostState host;
 
     bool platformStarted = false;
