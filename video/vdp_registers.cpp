@@ -83,11 +83,16 @@ int ModeCode(uint8_t r0, uint8_t r1) {
     return ((r0 >> 1) & 7) | (r1 & 0x18);
 }
 
+// SCREEN 6 has four colours: its backdrop keeps two bits. The comparison is
+// made with the backdrop the current mode would take, so that rewriting R#7
+// on entering SCREEN 6 narrows it.
 void SetColours(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
-    if ((value >> 4) == v.FGColor && (value & 0x0F) == v.BGColor) return;
-    v.FGColor = value >> 4;
-    v.BGColor = v.ScreenMode == 6 ? value & 0x03 : value & 0x0F;
+    const int foreground = value >> 4;
+    const int backdrop = v.ScreenMode == 6 ? value & 0x03 : value & 0x0F;
+    if (foreground == v.FGColor && backdrop == v.BGColor) return;
+    v.FGColor = foreground;
+    v.BGColor = backdrop;
     MarkPaletteDirty(m);
 }
 
@@ -149,10 +154,9 @@ void VDPOut(Machine& m, int reg, uint8_t value) {
     case 35: case 39: case 43: value &= 0x03; break;
     case 44: {
         const int transfer = TransferCommand(m);
-        v.VdpRegs[44] = value;
         if ((v.VdpStatus[2] & StatusTR) && (transfer == TransferHmmc || transfer == TransferLmmc))
             CommandWriteStep(m, value);
-        return;
+        break;
     }
     case 46:
         if (v.ScreenMode >= 5 && v.ScreenMode <= 8 && !(v.VdpStatus[2] & StatusCE)) ExecuteCommand(m, value);
