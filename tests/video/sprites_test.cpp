@@ -4,6 +4,8 @@
 #include <string>
 
 #include "sprite_fixture.h"
+#include "video/render_common.h"
+#include "video/screen.h"
 
 namespace {
 
@@ -226,6 +228,101 @@ TEST(Sprites, HostileTablesAndRegisters) {
             std::fill(std::begin(s.m->vdp.sprites.SpriteLine), std::end(s.m->vdp.sprites.SpriteLine), 0);
         }
         CheckSpriteCollision(*s.m);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint8_t Untouched = 0xEE;
+
+// A machine with a frame buffer whose colours are 100 + the MSX colour.
+struct DrawingMachine : SpriteMachine {
+    explicit DrawingMachine(int mode, int bufferWidth = 256, int shrink = 1) : SpriteMachine(mode) {
+        EXPECT_TRUE(AllocateScreenBuffer(*m));
+        m->screen.BufferWidth = bufferWidth;
+        m->screen.PixelShrink = shrink;
+        for (int c = 0; c < 16; ++c) m->screen.ColourIndex[c] = 100 + c;
+        std::fill_n(m->screen.FrameBuffer.get(), FrameBufferSize, Untouched);
+    }
+    const uint8_t* Row(int y) { return LineStart(*m, y); }
+};
+
+TEST(DrawSprites, PixelsLandOnTheirColumnsInEachVariant) {
+    struct Case { int mode, width, shrink; uint8_t colour; int firstColumn, step; uint8_t pixel; };
+    const Case cases[] = {
+        {1, 256, 1, 5, 10, 1, 105},
+        {5, 256, 1, 5, 10, 1, 105},
+        {7, 256, 2, 5, 10, 1, 105},
+        {7, 640, 1, 5, 64 + 20, 2, 105},
+        {6, 640, 1, 2, 64 + 20, 2, 102},
+        {8, 256, 1, 9, 10, 1, 0x4B},
+    };
+    for (const Case& c : cases) {
+        DrawingMachine d(c.mode, c.width, c.shrink);
+        d.Put(0, 19, 10, SolidPattern, c.colour);
+        DrawSprites(*d.m, 0, 191);
+        const uint8_t* row = d.Row(20);
+        const int last = c.firstColumn + 8 * c.step - 1;
+        EXPECT_EQ(row[c.firstColumn - 1], Untouched) << "mode " << c.mode;
+        for (int x = c.firstColumn; x <= last; ++x) EXPECT_EQ(row[x], c.pixel) << "mode " << c.mode << " x " << x;
+        EXPECT_EQ(row[last + 1], Untouched) << "mode " << c.mode;
+        EXPECT_EQ(d.Row(19)[c.firstColumn], Untouched);
+        EXPECT_EQ(d.Row(28)[c.firstColumn], Untouched);
+        for (uint8_t b : d.m->vdp.sprites.SpriteLine) ASSERT_EQ(b, 0);
+    }
+}
+
+TEST(DrawSprites, OnlyTheBandIsDrawn) {
+    DrawingMachine d(2);
+    d.Put(0, 9, 0, SolidPattern, 3);   // lines 10-17
+    DrawSprites(*d.m, 12, 13);
+    EXPECT_EQ(d.Row(11)[0], Untouched);
+    EXPECT_EQ(d.Row(12)[0], 103);
+    EXPECT_EQ(d.Row(13)[7], 103);
+    EXPECT_EQ(d.Row(14)[0], Untouched);
+}
+
+TEST(DrawSprites, LeftEdgeAndHorizontalAdjust) {
+    struct Case { int hAdjust; uint8_t x; uint8_t colour; int first, last; };
+    const Case cases[] = {
+        {0, 24, 0x80 | 4, 0, 7},   // 16 x 16 early clock: the right half shows
+        {-3, 24, 0x80 | 4, -3, 4},
+        {3, 100, 4, 103, 118},
+    };
+    for (const Case& c : cases) {
+        DrawingMachine d(4);
+        WriteReg(*d.m, 1, 0x42);
+        d.m->vdp.HAdjust = c.hAdjust;
+        d.Put(0, 49, c.x, SolidPattern, c.colour);
+        DrawSprites(*d.m, 50, 50);
+        const uint8_t* row = d.Row(50);
+        for (int x = c.first - 4; x <= c.last + 4; ++x) {
+            const bool inside = x >= c.first && x <= c.last;
+            EXPECT_EQ(row[x], inside ? 104 : Untouched) << "adjust " << c.hAdjust << " x " << x;
+        }
+    }
+}
+
+// Whatever the tables, registers and geometry, drawing stays inside the frame
+// buffer: every byte before the first display row and after the last stays.
+TEST(DrawSprites, HostileTablesStayInsideTheFrameBuffer) {
+    std::mt19937 random(11);
+    struct Geometry { int width, shrink; };
+    const Geometry geometries[] = {{256, 1}, {256, 2}, {320, 1}, {640, 1}};
+    for (int round = 0; round < 64; ++round) {
+        const Geometry g = geometries[round % 4];
+        DrawingMachine d(1 + (round / 4) % 8, g.width, g.shrink);
+        for (uint32_t i = 0; i < d.m->vdp.VramSize; ++i) d.m->vdp.Vram[i] = uint8_t(random());
+        for (int reg : {1, 5, 6, 8, 11, 23}) WriteReg(*d.m, reg, uint8_t(random()));
+        d.m->vdp.HAdjust = int(random() % 17) - 8;
+        d.m->vdp.VAdjust = int(random() % 17) - 8;
+        DrawSprites(*d.m, 0, 211);
+        const uint8_t* buffer = d.m->screen.FrameBuffer.get();
+        const int firstRow = DisplayTopRow - 8;
+        for (int i = 0; i < firstRow * g.width - 8; ++i) ASSERT_EQ(buffer[i], Untouched) << i;
+        for (int i = (DisplayTopRow + 8 + 213) * g.width; i < FrameBufferSize; ++i) ASSERT_EQ(buffer[i], Untouched) << i;
     }
 }
 
