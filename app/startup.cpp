@@ -175,6 +175,7 @@ bool StartMachine(Machine& m) {
     Say(m, "Initializing memory mappers...");
     InitializeMemoryMap(m);
     ConnectBus(m);
+    m.cpu.PendingIrq = &m.vdp.PendingIrq;   // EI takes a request that still stands
     Say(m, "OK\nInitializing VDP, PSG, and CPU...");
     VdpReset(m);
     InitIoState(m);
