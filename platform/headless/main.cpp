@@ -8,6 +8,9 @@
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
 #include "platform/headless/headless_platform.h"
+#include "video/screen.h"
+#include "video/screenshot.h"
+#include "video/vdp.h"
 
 namespace {
 
@@ -49,7 +52,12 @@ void OnFrame(void* context, Machine& m) {
 
 void OnRunEnded(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
-    (void)m;
+    if (!r.automation.screenshot.empty()) {
+        // The last frame is drawn whatever the frame skipping decided.
+        RefreshScreen(m, 0, LastDisplayLine(m));
+        if (SaveScreenshot(m, r.automation.screenshot.c_str()) != 0)
+            std::printf("Cannot write %s\n", r.automation.screenshot.c_str());
+    }
     if (!r.automation.wav.empty() &&
         !WriteWav(r.automation.wav, r.host.audio, r.host.platform.sampleRate))
         std::printf("Cannot write %s\n", r.automation.wav.c_str());
