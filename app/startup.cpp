@@ -96,6 +96,7 @@ void IdleForKeys(Machine& m) {
 // The start prompt: any key starts, Esc cancels. A host that cannot deliver
 // keys at all starts at once.
 bool WaitForStartKey(Machine& m) {
+    std::fflush(stdout);
     std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
     if (!m.platform || !m.platform->ReadScanCodes) return true;
     m.host.PauseFlag = 1;
