@@ -16,16 +16,23 @@ void AdvanceAccessPage(Vdp& v) {
     SelectAccessPage(v);
 }
 
+// Ports 99h and 9Ah take byte pairs: the first byte is latched, the second
+// completes the pair. True when value is the second byte.
+bool CompletesPair(uint8_t& latch, bool& first, uint8_t value) {
+    if (first) {
+        latch = value;
+        first = false;
+        return false;
+    }
+    first = true;
+    return true;
+}
+
 }  // namespace
 
 void VdpWriteControl(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
-    if (v.ControlFirst) {
-        v.ControlLatch = value;
-        v.ControlFirst = false;
-        return;
-    }
-    v.ControlFirst = true;
+    if (!CompletesPair(v.ControlLatch, v.ControlFirst, value)) return;
     switch (value >> 6) {
     case 0:
         v.ReadAddr = uint16_t((v.ControlLatch + (value << 8)) & AddressMask);
@@ -86,12 +93,7 @@ uint8_t VdpReadStatus(Machine& m) {
 
 void VdpWritePalette(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
-    if (v.PaletteFirst) {
-        v.PaletteLatch = value;
-        v.PaletteFirst = false;
-        return;
-    }
-    v.PaletteFirst = true;
+    if (!CompletesPair(v.PaletteLatch, v.PaletteFirst, value)) return;
     const int i = v.VdpRegs[16] & 0x0F;
     v.VdpRegs[16] = uint8_t((i + 1) & 0x0F);
     v.VdpPalette[i][0] = uint8_t(((v.PaletteLatch >> 4) & 7) * 32);

@@ -176,12 +176,12 @@ void VdpResetRegisters(Machine& m) {
     v.VdpStatus[2] = 0x4C;
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) v.VdpPalette[i][c] = uint8_t(DefaultPalette[i][c] * 32);
+    SelectAccessPage(v);   // follows R#14, now 0
 }
 
 void VdpReset(Machine& m) {
     Vdp& v = m.vdp;
     VdpResetRegisters(m);
-    SelectAccessPage(v);
     v.ChrTab = v.ChrGen = v.ColTab = v.SprTab = v.SprGen = 0;
     v.ScreenMode = 0;
     v.FGColor = v.BGColor = 0;
