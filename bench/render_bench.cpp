@@ -1,6 +1,7 @@
 // Rendering speed: whole frames (one band of 192 lines, then the presentation
 // into the 256 x 212 picture) per second in each text and pattern screen,
 // with 32 16 x 16 sprites on screen, against the 20 ms of one real frame.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -63,22 +64,33 @@ std::unique_ptr<Machine> MakeMachine(const ModeSetup& mode) {
     return m;
 }
 
+// The fastest of several batches: the machine is shared, and the other
+// batches measure the neighbours rather than the renderer.
+double MicrosecondsPerFrame(Machine& m) {
+    constexpr int Batches = 20;
+    constexpr int FramesPerBatch = 500;
+    double best = 1e30;
+    for (int batch = 0; batch < Batches; batch++) {
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < FramesPerBatch; frame++) {
+            m.vdp.FrameFlag = true;
+            RefreshScreen(m, 0, 191);
+        }
+        std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, elapsed.count() / FramesPerBatch);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main() {
-    constexpr int Frames = 5000;
     constexpr double FrameBudgetMicroseconds = 20000.0;
     std::printf("%-24s %12s %14s %10s\n", "screen", "frames/s", "us per frame", "of 20 ms");
     for (const ModeSetup& mode : Modes) {
         auto m = MakeMachine(mode);
         if (!m) return 1;
-        auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < Frames; frame++) {
-            m->vdp.FrameFlag = true;
-            RefreshScreen(*m, 0, 191);
-        }
-        std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-        double perFrame = elapsed.count() / Frames;
+        double perFrame = MicrosecondsPerFrame(*m);
         std::printf("%-24s %12.0f %14.1f %9.2f%%\n", mode.name, 1e6 / perFrame, perFrame,
                     100.0 * perFrame / FrameBudgetMicroseconds);
     }
