@@ -68,6 +68,21 @@ void RefreshText40(Machine& m, int y1, int y2) {
     }
 }
 
+namespace {
+
+// The 80 characters of one pixel line, each cell CellWidth pixels wide.
+template <int CellWidth>
+void DrawText80Line(uint8_t* dst, const uint8_t* names, const uint8_t* blink, int first,
+                    const uint8_t* shapes, const uint8_t (*cells)[256][MaxCellWidth]) {
+    for (int i = 0; i < Text80Columns; i++, dst += CellWidth) {
+        int k = first + i;
+        int blinking = (blink[k >> 3] >> (7 - (k & 7))) & 1;
+        std::memcpy(dst, cells[blinking][shapes[names[k] * 8]], CellWidth);
+    }
+}
+
+}  // namespace
+
 void RefreshText80(Machine& m, int y1, int y2) {
     const ScreenState& s = m.screen;
     int shift = HorizontalAdjust(m) / (s.PixelShrink > 1 ? s.PixelShrink : 1);
@@ -92,11 +107,12 @@ void RefreshText80(Machine& m, int y1, int y2) {
             uint8_t* start = LineStart(m, row * 8 + line) + shift;
             std::memset(start, bg, border);
             std::memset(start + border + textWidth, bg, s.BufferWidth - border - textWidth);
-            uint8_t* dst = start + border;
-            for (int i = 0; i < Text80Columns; i++, dst += cell.width) {
-                int k = row * Text80Columns + i;
-                int blinking = (blink[k >> 3] >> (7 - (k & 7))) & 1;
-                std::memcpy(dst, cells[blinking][shapes[names[k] * 8 + line]], cell.width);
+            int first = row * Text80Columns;
+            const uint8_t* lineShapes = shapes + line;
+            switch (cell.width) {
+            case 8: DrawText80Line<8>(start + border, names, blink, first, lineShapes, cells); break;
+            case 4: DrawText80Line<4>(start + border, names, blink, first, lineShapes, cells); break;
+            default: DrawText80Line<3>(start + border, names, blink, first, lineShapes, cells); break;
             }
         }
     }
