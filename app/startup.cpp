@@ -127,6 +127,16 @@ void ChooseSoundDriver(Machine& m) {
     Say(m, "Not found\n");
 }
 
+bool OpenHost(Machine& m) {
+    Platform* p = m.platform;
+    return !p || !p->Open || p->Open(p->context);
+}
+
+void CloseHost(Machine& m) {
+    Platform* p = m.platform;
+    if (p && p->Close) p->Close(p->context);
+}
+
 void DiscardPendingInput() {
     if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
@@ -212,7 +222,9 @@ bool PlatformStart(Machine& m) {
     }
     Say(m, "OK\n");
 
-    if (o.video == 2 || o.modeswitch) DetectSvga(m);
+    // The host's screen, sound and input stand in for the PC's text mode here.
+    if (!OpenHost(m)) return false;
+    DetectSvga(m);
     DetectJoystick(m);
     ChooseSoundDriver(m);
     FindScreenshotName(m);
@@ -227,6 +239,7 @@ bool PlatformStart(Machine& m) {
         RestoreKeyboard(m);
         RestoreTimer(m);
         m.sound.driver->Shutdown(m);
+        CloseHost(m);
         return false;
     }
     if (o.modeswitch) o.video = 2;
@@ -242,6 +255,7 @@ void PlatformStop(Machine& m) {
     RestoreKeyboard(m);
     RestoreTimer(m);
     m.sound.driver->Shutdown(m);
+    CloseHost(m);
     DiscardPendingInput();
 }
 

@@ -15,6 +15,11 @@ enum class Geometry { G320x200, G320x240, G640x480, G256x212 };
 struct Platform {
     void* context = nullptr;
 
+    // Takes the host's screen, sound and input for the emulation (a window
+    // opens) and gives them back. Open prints why when it fails.
+    bool (*Open)(void* context) = nullptr;
+    void (*Close)(void* context) = nullptr;
+
     // Show a frame of palette indices: height rows of width bytes, pitch apart.
     void (*PresentFrame)(void* context, const uint8_t* pixels, int width, int height,
                          int pitch, const PaletteEntry palette[256], Geometry geometry) = nullptr;

@@ -1,7 +1,13 @@
+// tavo: the emulator in an SDL window.
 #include "app/entry.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_host.h"
 
 int main(int argc, char** argv) {
+    static SdlHost host;
     Platform platform;
-    return TavoMain(argc, argv, platform);
+    CreateSdlPlatform(platform, host);
+    int status = TavoMain(argc, argv, platform);
+    if (platform.Close) platform.Close(platform.context);
+    return status;
 }

@@ -1,36 +1,173 @@
 #include "platform/sdl/sdl_host.h"
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "platform/sdl/sdl_keys.h"
 
 namespace {
 
-void PresentFrame(void* context, const uint8_t* pixels, int width, int height, int pitch,
-                  const PaletteEntry palette[256], Geometry) {
-    SdlDisplayPresent(static_cast<SdlHost*>(context)->display, pixels, width, height, pitch, palette);
+constexpr uint64_t ClockRate = 1193182;
+constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot key does
+
+SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
+
+void OpenAudio(SdlHost& h) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = h.sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    h.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (h.audio) SDL_PauseAudioDevice(h.audio, 0);
 }
 
-bool DisplayCanShow(void* context, int width, int height) {
-    return SdlDisplayCanShow(static_cast<SdlHost*>(context)->display, width, height);
+void OpenController(SdlHost& h) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    for (int i = 0; i < SDL_NumJoysticks() && !h.controller; i++)
+        if (SDL_IsGameController(i)) h.controller = SDL_GameControllerOpen(i);
 }
 
-}  // namespace
-
-bool CreateSdlPlatform(Platform& platform, SdlHost& host) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
+bool Open(void* context) {
+    SdlHost& h = Host(context);
+    if (h.open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::printf("Cannot start SDL video: %s\n", SDL_GetError());
         return false;
     }
-    if (!SdlDisplayOpen(host.display, "Tavo")) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!SdlDisplayOpen(h.display, "Tavo")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    platform.context = &host;
-    platform.PresentFrame = PresentFrame;
-    platform.DisplayCanShow = DisplayCanShow;
+    OpenAudio(h);
+    OpenController(h);
+    h.open = true;
     return true;
 }
 
-void DestroySdlPlatform(SdlHost& host) {
-    SdlDisplayClose(host.display);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+void Close(void* context) {
+    SdlHost& h = Host(context);
+    if (!h.open) return;
+    if (h.controller) SDL_GameControllerClose(h.controller);
+    if (h.audio) SDL_CloseAudioDevice(h.audio);
+    h.controller = nullptr;
+    h.audio = 0;
+    SdlDisplayClose(h.display);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
+    h.open = false;
+}
+
+void PresentFrame(void* context, const uint8_t* pixels, int width, int height, int pitch,
+                  const PaletteEntry palette[256], Geometry) {
+    SdlHost& h = Host(context);
+    if (h.open) SdlDisplayPresent(h.display, pixels, width, height, pitch, palette);
+}
+
+bool DisplayCanShow(void* context, int width, int height) {
+    SdlHost& h = Host(context);
+    return h.open && SdlDisplayCanShow(h.display, width, height);
+}
+
+void QueueKey(SdlHost& h, const SDL_KeyboardEvent& key) {
+    if (key.repeat) return;
+    uint8_t bytes[2];
+    int n = ScanCodeBytes(key.keysym.scancode, key.type == SDL_KEYDOWN, bytes);
+    h.scanCodes.insert(h.scanCodes.end(), bytes, bytes + n);
+}
+
+void PollEvents(SdlHost& h) {
+    SDL_Event event;
+    while (h.open && SDL_PollEvent(&event)) {
+        if (SdlDisplayHandleEvent(h.display, event)) continue;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            QueueKey(h, event.key);
+        } else if (event.type == SDL_QUIT) {
+            h.scanCodes.push_back(QuitKey);
+            h.scanCodes.push_back(QuitKey | 0x80);
+        }
+    }
+}
+
+int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
+    SdlHost& h = Host(context);
+    PollEvents(h);
+    int n = 0;
+    while (n < capacity && !h.scanCodes.empty()) {
+        buffer[n++] = h.scanCodes.front();
+        h.scanCodes.pop_front();
+    }
+    return n;
+}
+
+uint64_t Clock(void* context) {
+    SdlHost& h = Host(context);
+    unsigned __int128 counter = SDL_GetPerformanceCounter();
+    return uint64_t(counter * ClockRate / h.counterFrequency);
+}
+
+// Sleeps through most of the wait and spins the last millisecond, which
+// keeps the frame pacing close to the timer's granularity.
+void WaitUntil(void* context, uint64_t time) {
+    for (;;) {
+        uint64_t now = Clock(context);
+        if (now >= time) return;
+        uint64_t ms = (time - now) * 1000 / ClockRate;
+        if (ms > 1) SDL_Delay(uint32_t(ms - 1));
+    }
+}
+
+void PcmWrite(void* context, const int16_t* frames, int count) {
+    SdlHost& h = Host(context);
+    if (h.audio) SDL_QueueAudio(h.audio, frames, uint32_t(count) * 4);
+}
+
+void Beep(void* context, int frequency, int milliseconds) {
+    SdlHost& h = Host(context);
+    if (!h.audio || frequency <= 0 || milliseconds <= 0) return;
+    int count = h.sampleRate * milliseconds / 1000;
+    std::vector<int16_t> tone(size_t(count) * 2);
+    for (int i = 0; i < count; i++) {
+        bool high = (int64_t(i) * frequency * 2 / h.sampleRate) % 2 == 0;
+        tone[2 * size_t(i)] = tone[2 * size_t(i) + 1] = high ? 6000 : -6000;
+    }
+    PcmWrite(context, tone.data(), count);
+}
+
+bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
+    SdlHost& h = Host(context);
+    if (!h.controller) return false;
+    SDL_GameControllerUpdate();
+    *x = SDL_GameControllerGetAxis(h.controller, SDL_CONTROLLER_AXIS_LEFTX);
+    *y = SDL_GameControllerGetAxis(h.controller, SDL_CONTROLLER_AXIS_LEFTY);
+    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) *x = -32768;
+    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) *x = 32767;
+    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_UP)) *y = -32768;
+    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) *y = 32767;
+    *buttons = (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_A) ? 1 : 0) |
+               (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_B) ? 2 : 0);
+    return true;
+}
+
+int ConsoleGetChar(void*) { return std::getchar(); }
+
+}  // namespace
+
+void CreateSdlPlatform(Platform& platform, SdlHost& host) {
+    host.counterFrequency = SDL_GetPerformanceFrequency();
+    platform = Platform{};
+    platform.context = &host;
+    platform.sampleRate = host.sampleRate;
+    platform.Open = Open;
+    platform.Close = Close;
+    platform.PresentFrame = PresentFrame;
+    platform.DisplayCanShow = DisplayCanShow;
+    platform.ReadScanCodes = ReadScanCodes;
+    platform.Clock = Clock;
+    platform.WaitUntil = WaitUntil;
+    platform.PcmWrite = PcmWrite;
+    platform.Beep = Beep;
+    platform.ReadJoystick = ReadJoystick;
+    platform.ConsoleGetChar = ConsoleGetChar;
 }

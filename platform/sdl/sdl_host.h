@@ -1,15 +1,26 @@
 // The SDL host: one record that every SDL operation of the Platform receives
-// as its context. The keyboard and audio parts add their own members.
+// as its context: the window, the keyboard as set 1 scan codes, the audio
+// device, the clock and the first game controller.
 #pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
 
 struct SdlHost {
     SdlDisplay display;
+    bool open = false;
+    std::deque<uint8_t> scanCodes;
+    SDL_AudioDeviceID audio = 0;
+    int sampleRate = 44100;
+    SDL_GameController* controller = nullptr;
+    uint64_t counterFrequency = 1;
 };
 
-// Initialises SDL video, opens the window and fills the display operations of
-// the platform (PresentFrame, DisplayCanShow) with host as context. False
-// when SDL gives no window (the message is printed).
-bool CreateSdlPlatform(Platform& platform, SdlHost& host);
-void DestroySdlPlatform(SdlHost& host);
+// Fills the platform's operations with host as context. Nothing of SDL starts
+// before the platform is opened, so option errors and the help page need no
+// display.
+void CreateSdlPlatform(Platform& platform, SdlHost& host);
