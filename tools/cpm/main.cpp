@@ -1,7 +1,8 @@
 // tavo-cpm FILE.com: runs a CP/M program on the Z80 core, prints what it
-// prints, and reports the instructions, cycles and host seconds it took.
-#include <chrono>
+// prints, and reports the instructions, cycles and host processor seconds it
+// took.
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -18,12 +19,13 @@ int main(int argc, char** argv) {
         fprintf(stderr, "tavo-cpm: %s\n", error.c_str());
         return 1;
     }
-    auto start = std::chrono::steady_clock::now();
+    // Processor time, not wall time: the figure stays meaningful on a busy host.
+    std::clock_t start = std::clock();
     uint64_t cycles = RunCpmProgram(*m);
-    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     fflush(stdout);
     fprintf(stderr, "instructions %llu cycles %llu seconds %.3f\n",
             static_cast<unsigned long long>(m->cpu.InstructionCount), static_cast<unsigned long long>(cycles),
-            seconds.count());
+            seconds);
     return 0;
 }
