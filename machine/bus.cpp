@@ -1,0 +1,52 @@
+// The processor's bus points at the machine: the bus functions receive the
+// machine as their context.
+#include "machine/bus.h"
+
+#include "machine/io_ports.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "storage/bios_trap.h"
+#include "video/vdp.h"
+
+namespace {
+
+Machine& Owner(void* context) {
+    return *static_cast<Machine*>(context);
+}
+
+uint8_t BusReadSubslotRegister(void* context) {
+    return ReadSubslotRegister(Owner(context));
+}
+
+void BusWriteMemory(void* context, uint16_t address, uint8_t value) {
+    WriteMemory(Owner(context), address, value);
+}
+
+uint8_t BusInPort(void* context, uint16_t port) {
+    return InPort(Owner(context), port);
+}
+
+void BusOutPort(void* context, uint16_t port, uint8_t value) {
+    OutPort(Owner(context), port, value);
+}
+
+int BusLineTick(void* context) {
+    return LineTick(Owner(context));
+}
+
+void BusBiosTrap(void* context, Z80Cpu& cpu) {
+    BiosTrap(Owner(context), cpu);
+}
+
+}  // namespace
+
+void ConnectBus(Machine& m) {
+    Z80Bus& bus = m.cpu.bus;
+    bus.context = &m;
+    bus.ReadSubslotRegister = BusReadSubslotRegister;
+    bus.WriteMemory = BusWriteMemory;
+    bus.InPort = BusInPort;
+    bus.OutPort = BusOutPort;
+    bus.LineTick = BusLineTick;
+    bus.BiosTrap = BusBiosTrap;
+}

@@ -1,0 +1,16 @@
+// The MegaROM mapper types: which processor writes switch which bank.
+#pragma once
+#include <cstdint>
+
+#include "machine/cartridge.h"
+
+struct MegaRomMapper {
+    const char* name;
+    bool banks16k;   // a bank is two 8 KB blocks
+    bool scc;        // 9800h-98FFh is the SCC's register window
+    // The bank a write to 'address' (4000h-BFFFh) selects, as an 8 KB page index
+    // (0..3 for 4000h, 6000h, 8000h, A000h), or -1 when it switches nothing.
+    int (*decode)(uint16_t address);
+};
+
+extern const MegaRomMapper MegaRomMappers[MegaRomTypeCount];

@@ -1,0 +1,103 @@
+// The RP5C01 clock: block 0 shows the local time, blocks 1-3 are battery-backed
+// memory kept in CMOS.ROM.
+#include "machine/rtc.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "machine/messages.h"
+
+namespace {
+
+constexpr int RegistersPerBlock = 13;
+constexpr uint8_t ModeRegister = 13;
+
+// Both digits non-negative, also for a host clock set before 1980.
+int Units(int n) { return ((n % 10) + 10) % 10; }
+int Tens(int n) { return Units(n / 10); }
+
+// A digit of the current local date and time, read afresh every time.
+int TimeDigit(const Machine& m, int reg) {
+    const time_t now = m.clock.TimeOverride ? m.clock.TimeOverride : std::time(nullptr);
+    struct tm local;
+    if (!localtime_r(&now, &local)) return 0;
+    const int month = local.tm_mon + 1;
+    const int years = local.tm_year + 1900 - 1980;
+    switch (reg) {
+        case 0: return Units(local.tm_sec);
+        case 1: return Tens(local.tm_sec);
+        case 2: return Units(local.tm_min);
+        case 3: return Tens(local.tm_min);
+        case 4: return Units(local.tm_hour);
+        case 5: return Tens(local.tm_hour);
+        case 6: return local.tm_wday + 1;   // 1 for Sunday
+        case 7: return Units(local.tm_mday);
+        case 8: return Tens(local.tm_mday);
+        case 9: return Units(month);
+        case 10: return Tens(month);
+        case 11: return Units(years);
+        default: return Tens(years);
+    }
+}
+
+}  // namespace
+
+void WriteRtc(Machine& m, uint8_t reg, uint8_t value) {
+    ClockState& clock = m.clock;
+    reg &= 0x0F;
+    if (reg == ModeRegister) {
+        clock.RtcMode = value;
+    } else if (reg < RegistersPerBlock) {
+        const int block = clock.RtcMode & 3;
+        clock.CmosMemory[RegistersPerBlock * block + reg] = value;
+        if (block >= 2) clock.CmosChanged = true;
+    }
+}
+
+uint8_t ReadRtc(Machine& m, uint8_t reg) {
+    const ClockState& clock = m.clock;
+    reg &= 0x0F;
+    if (reg == ModeRegister) return clock.RtcMode | 0xF0;
+    if (reg > ModeRegister) return 0xFF;
+    const int block = clock.RtcMode & 3;
+    if (block != 0) return clock.CmosMemory[RegistersPerBlock * block + reg] | 0xF0;
+    return static_cast<uint8_t>(TimeDigit(m, reg) | 0xF0);
+}
+
+void SetCmosDefaults(Machine& m) {
+    static constexpr uint8_t setup[] = {0x28, 0x50, 0x0F, 0x04, 0x04};   // block 2, registers 4-8
+    std::memset(m.clock.CmosMemory, 0, CmosSize);
+    std::memcpy(m.clock.CmosMemory + 30, setup, sizeof setup);
+}
+
+void LoadCmosRom(Machine& m) {
+    FILE* file = std::fopen(m.RomFileNames[RomCmos].c_str(), "rb");
+    if (!file) {
+        SetCmosDefaults(m);
+        return;
+    }
+    Say(m, "Found CMOS.ROM: loading...");
+    uint8_t memory[CmosSize];
+    if (std::fread(memory, 1, CmosSize, file) == CmosSize) {
+        std::memcpy(m.clock.CmosMemory, memory, CmosSize);
+        Say(m, "OK\n");
+    } else {
+        Say(m, "FAILED\n");
+        SetCmosDefaults(m);
+    }
+    std::fclose(file);
+}
+
+bool WriteCmosBack(Machine& m) {
+    if (!m.clock.CmosChanged) return true;
+    Say(m, "Writing CMOS.ROM...");
+    FILE* file = std::fopen(m.RomFileNames[RomCmos].c_str(), "wb");
+    bool written = false;
+    if (file) {
+        written = std::fwrite(m.clock.CmosMemory, 1, CmosSize, file) == CmosSize;
+        written = std::fclose(file) == 0 && written;
+    }
+    Say(m, written ? "OK\n" : "FAILED\n");
+    return written;
+}

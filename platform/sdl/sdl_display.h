@@ -1,0 +1,33 @@
+// The SDL picture: a resizable window that shows the emulator's indexed
+// frames scaled to fit with a 4:3 aspect (every PC video mode filled a 4:3
+// monitor), Alt+Enter switching between window and full screen.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct SdlDisplay {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    bool fullscreen = false;
+};
+
+// Opens the window (the SDL video subsystem must be initialised). False with
+// a message on standard error when SDL cannot give a window.
+bool SdlDisplayOpen(SdlDisplay& d, const char* title);
+void SdlDisplayClose(SdlDisplay& d);
+// Converts the frame through its palette and shows it.
+void SdlDisplayPresent(SdlDisplay& d, const uint8_t* pixels, int width, int height, int pitch,
+                       const PaletteEntry palette[256]);
+// The host display's desktop is at least width x height.
+bool SdlDisplayCanShow(SdlDisplay& d, int width, int height);
+// Window events the display serves: Alt+Enter toggles full screen, exposure
+// and resizing redraw the last frame. True when the event was the display's
+// alone (Alt+Enter must not reach the MSX keyboard).
+bool SdlDisplayHandleEvent(SdlDisplay& d, const SDL_Event& event);
