@@ -69,8 +69,9 @@ struct Z80 {
     // IrqNone otherwise); EI takes a request that is still pending. Null
     // means no device can request an interrupt.
     const int* PendingIrq = nullptr;
-    // Instructions started by the run loop (a block-instruction repetition
-    // counts as one); for statistics only.
+    // Instructions started from the main table by the run loop and by EI (a
+    // repetition of a block instruction, or a dropped DD/FD prefix, counts as
+    // one); for statistics only.
     uint64_t InstructionCount = 0;
     Z80CycleTable CyclesMain = DefaultCyclesMain;
     Z80CycleTable CyclesCb = DefaultCyclesCb;

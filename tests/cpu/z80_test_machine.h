@@ -32,4 +32,6 @@ struct TestMachine {
     uint16_t Word(uint16_t address) const;
     // Runs one slice with the given budget and returns the cycles it used.
     int RunCycles(int budget);
+    // Runs exactly one instruction of the run loop (a slice with no budget).
+    int Step() { return RunCycles(0); }
 };
