@@ -1,0 +1,97 @@
+// One program built in twelve cartridge layouts: each accepted layout starts
+// and describes itself on screen; the refused ones end the start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "tests/support/machine_run.h"
+#include "video/vdp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Layout(const std::string& name) {
+    return fs::path(TAVO_SHARED_DIR) / "testdata" / "msx" / "msxgl-targets" / "rom" /
+           ("s_target_ROM_" + name + ".rom");
+}
+
+// The program's font keeps each character one code above ASCII.
+bool VramHolds(const Machine& m, const std::string& text) {
+    std::string codes = text;
+    for (char& c : codes) c = char(c + 1);
+    const uint8_t* begin = m.vdp.Vram;
+    const uint8_t* end = begin + m.vdp.VramSize;
+    return std::search(begin, end, codes.begin(), codes.end()) != end;
+}
+
+}  // namespace
+
+TEST(MsxglTargets, AcceptedLayoutsStartAndNameThemselves) {
+    if (!fs::exists(Layout("16K"))) GTEST_SKIP() << "no MSXgl test programs";
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    struct Case {
+        const char* layout;
+        const char* romType;
+        const char* title;
+        const char* mapper;
+        int page1Slot, page2Slot;   // the cartridge is in slot 1 where the program runs
+    } cases[] = {
+        {"16K", "0", "16K ROM in page 1", "Plain", 1, 3},
+        {"16K_P2", "0", "16K ROM in page 2", "Plain", 0, 1},
+        {"32K", "0", "32K ROM in pages 1-2", "Plain", 1, 1},
+        {"ASCII8_128K", "4", "128K ASCII-8 ROM", "ASCII-8", 1, 1},
+        {"ASCII16_128K", "5", "128K ASCII-16 ROM", "ASCII-16", 1, 1},
+        {"KONAMI_128K", "3", "128K Konami ROM", "Konami", 1, 1},
+        {"KONAMI_SCC_128K", "2", "128K Konami ROM with SCC", "Konami SCC", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        MachineRun run;
+        run.arguments = {"-rom", c.romType, Layout(c.layout).string()};
+        bool title = false, mapper = false;
+        int page1 = -1, page2 = -1;
+        run.atEnd = [&](Machine& m) {
+            page1 = m.memory.PageSlot[1];
+            page2 = m.memory.PageSlot[2];
+            title = VramHolds(m, c.title);
+            mapper = VramHolds(m, std::string("Mapper: ") + c.mapper);
+        };
+        RunMachine(run);
+        EXPECT_EQ(run.framesRun, 300);
+        EXPECT_TRUE(title);
+        EXPECT_TRUE(mapper);
+        EXPECT_EQ(page1, c.page1Slot);
+        EXPECT_EQ(page2, c.page2Slot);
+    }
+}
+
+TEST(MsxglTargets, RefusedLayoutsEndTheStart) {
+    if (!fs::exists(Layout("8K"))) GTEST_SKIP() << "no MSXgl test programs";
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    struct Case {
+        const char* layout;
+        const char* message;
+    } cases[] = {
+        {"8K", "  Cartridge A: Loading...1 blocks...FAILED"},
+        {"48K", "  Not a valid cartridge ROM"},
+        {"48K_ISR", "  Not a valid cartridge ROM"},
+        {"64K", "  Not a valid cartridge ROM"},
+        {"64K_ISR", "  Not a valid cartridge ROM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        MachineRun run;
+        run.arguments = {Layout(c.layout).string()};
+        RunMachine(run);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.framesRun, 0);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("EXITED"), std::string::npos);
+        EXPECT_NE(run.output.find("Deallocating memory...OK"), std::string::npos);
+    }
+}
