@@ -1,4 +1,5 @@
 #include "platform/headless/headless_platform.h"
+#include "platform/scan_code_queue.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,12 +22,7 @@ void PresentFrame(void* context, const uint8_t* pixels, int width, int height, i
 
 int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
     HeadlessHost& h = Host(context);
-    int n = 0;
-    while (n < capacity && !h.scanCodes.empty()) {
-        buffer[n++] = h.scanCodes.front();
-        h.scanCodes.pop_front();
-    }
-    return n;
+    return TakeScanCodes(h.scanCodes, buffer, capacity);
 }
 
 uint64_t Clock(void* context) { return Host(context).clock; }

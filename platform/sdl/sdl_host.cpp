@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_host.h"
+#include "platform/scan_code_queue.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,12 +94,7 @@ void PollEvents(SdlHost& h) {
 int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
     SdlHost& h = Host(context);
     PollEvents(h);
-    int n = 0;
-    while (n < capacity && !h.scanCodes.empty()) {
-        buffer[n++] = h.scanCodes.front();
-        h.scanCodes.pop_front();
-    }
-    return n;
+    return TakeScanCodes(h.scanCodes, buffer, capacity);
 }
 
 uint64_t Clock(void* context) {
