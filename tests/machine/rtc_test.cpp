@@ -12,9 +12,13 @@
 
 namespace {
 
+void WriteRegister(Machine& m, uint8_t r, uint8_t value) {
+    OutPort(m, 0xB4, r);
+    OutPort(m, 0xB5, value);
+}
+
 void SelectBlock(Machine& m, uint8_t block) {
-    OutPort(m, 0xB4, 13);
-    OutPort(m, 0xB5, block);
+    WriteRegister(m, 13, block);
 }
 
 uint8_t ReadRegister(Machine& m, uint8_t r) {
@@ -57,26 +61,22 @@ TEST(Rtc, BlockZeroReadsTheDigitsOfTheLocalTime) {
     }
 }
 
-TEST(Rtc, SetupBlocksAreMemoryAndMarkTheClockChanged) {
-    TestMachine t;
-    InitIoState(t.m);
-    SelectBlock(t.m, 2);
-    OutPort(t.m, 0xB4, 4);
-    OutPort(t.m, 0xB5, 0x07);
-    EXPECT_EQ(t.m.clock.CmosMemory[30], 0x07);
-    EXPECT_TRUE(t.m.clock.CmosChanged);
-    EXPECT_EQ(ReadRegister(t.m, 4), 0xF7);
-}
-
-TEST(Rtc, AlarmBlockIsStoredWithoutMarkingTheClockChanged) {
-    TestMachine t;
-    InitIoState(t.m);
-    SelectBlock(t.m, 1);
-    OutPort(t.m, 0xB4, 12);
-    OutPort(t.m, 0xB5, 0x3A);
-    EXPECT_EQ(t.m.clock.CmosMemory[25], 0x3A);
-    EXPECT_EQ(ReadRegister(t.m, 12), 0xFA);
-    EXPECT_FALSE(t.m.clock.CmosChanged);
+// Blocks 1-3 are memory; only the setup blocks 2 and 3 make CMOS.ROM worth writing.
+TEST(Rtc, MemoryBlocksKeepWhatIsWritten) {
+    struct Case {
+        uint8_t block, reg, value;
+        int byte;
+        bool changed;
+    };
+    for (const Case c : {Case{2, 4, 0x07, 30, true}, Case{1, 12, 0x3A, 25, false}, Case{3, 0, 0x16, 39, true}}) {
+        TestMachine t;
+        InitIoState(t.m);
+        SelectBlock(t.m, c.block);
+        WriteRegister(t.m, c.reg, c.value);
+        EXPECT_EQ(t.m.clock.CmosMemory[c.byte], c.value);
+        EXPECT_EQ(t.m.clock.CmosChanged, c.changed);
+        EXPECT_EQ(ReadRegister(t.m, c.reg), c.value | 0xF0);
+    }
 }
 
 TEST(Rtc, ModeRegisterAndUnusedRegisters) {
@@ -84,10 +84,8 @@ TEST(Rtc, ModeRegisterAndUnusedRegisters) {
     InitIoState(t.m);
     SelectBlock(t.m, 0x0B);
     EXPECT_EQ(ReadRegister(t.m, 13), 0xFB);
-    OutPort(t.m, 0xB4, 14);
-    OutPort(t.m, 0xB5, 0x00);
-    OutPort(t.m, 0xB4, 15);
-    OutPort(t.m, 0xB5, 0x00);
+    WriteRegister(t.m, 14, 0x00);
+    WriteRegister(t.m, 15, 0x00);
     EXPECT_EQ(ReadRegister(t.m, 14), 0xFF);
     EXPECT_EQ(ReadRegister(t.m, 15), 0xFF);
     EXPECT_EQ(t.m.clock.RtcMode, 0x0B);
@@ -127,16 +125,14 @@ TEST(Rtc, CmosRomIsWrittenBackOnlyWhenTheSetupChanged) {
     t.m.options.verbose = 1;
     InitIoState(t.m);
     SelectBlock(t.m, 1);
-    OutPort(t.m, 0xB4, 0);
-    OutPort(t.m, 0xB5, 0x09);
+    WriteRegister(t.m, 0, 0x09);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteCmosBack(t.m));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(std::filesystem::file_size(t.m.RomFileNames[RomCmos]), 40u);
 
     SelectBlock(t.m, 3);
-    OutPort(t.m, 0xB4, 0);
-    OutPort(t.m, 0xB5, 0x06);
+    WriteRegister(t.m, 0, 0x06);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteCmosBack(t.m));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Writing CMOS.ROM...OK\n");
