@@ -1,5 +1,43 @@
 #include "app/entry.h"
 
-int TavoMain(int, char**, Platform&) {
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/file_names.h"
+#include "app/help_page.h"
+#include "app/startup.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr const char* RomNames[RomFileCount] = {
+    "MSX.ROM", "MSX2EXT.ROM", "MSX2.ROM", "MSX2PEXT.ROM", "MSX2P.ROM", "CMOS.ROM",
+    "DISK.ROM", "RS232.ROM", "FMPAC.ROM", "PAINTER.ROM", "MSXDOS2.ROM"};
+
+// Points field at its completed copy in buffer; false (after a message) when
+// the completed name is too long.
+}  // namespace
+
+int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
+    PrintBanner();
+    // The command line keeps the texts the options point at for the whole run.
+    auto cl = std::make_unique<CommandLine>();
+    auto m = std::make_unique<Machine>();
+    cl->options = &m->options;
+    cl->programDirectory = FindProgramDirectory(argv[0]);
+    if (!ReadAllOptions(*cl, argc, argv)) return 1;
+
+    m->ProgramDirectory = cl->programDirectory;
+    std::string romDirectory =
+        hooks && !hooks->romDirectory.empty() ? hooks->romDirectory : cl->programDirectory;
+    if (!romDirectory.empty() && romDirectory.back() != '/') romDirectory += '/';
+    for (int i = 0; i < RomFileCount; i++)
+        m->RomFileNames[i] = ResolveRomName(RomNames[i], romDirectory);
+
+    m->platform = &platform;
+    m->hooks = hooks;
+    StartMachine(*m);
+    ShutdownMachine(*m);
     return 0;
 }

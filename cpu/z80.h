@@ -2,6 +2,7 @@
 // operations of the run loop. The core knows nothing of the MSX: every bus
 // operation goes through Z80Bus, so a flat 64 KB memory serves its tests.
 #pragma once
+#include <array>
 #include <cstdint>
 
 union Z80Pair {
@@ -22,11 +23,20 @@ struct Z80Cpu {
     uint8_t RStored = 0;     // bit 7 of R
 };
 
+// Flag bits of F. Bits 5 and 3 are never computed except by DAA.
+constexpr uint8_t FlagS = 0x80;
+constexpr uint8_t FlagZ = 0x40;
+constexpr uint8_t FlagH = 0x10;
+constexpr uint8_t FlagPV = 0x04;
+constexpr uint8_t FlagN = 0x02;
+constexpr uint8_t FlagC = 0x01;
+
 constexpr int IrqNone = -1;
 
 // What the processor needs of the machine around it. Opcode fetches and stack
 // accesses go straight through PageTable; data reads test for FFFFh in line and
 // only then call ReadSubslotRegister; data writes always call WriteMemory.
+// Every pointer must be set before the processor runs.
 struct Z80Bus {
     uint8_t* PageTable[8] = {};
     void* context = nullptr;
@@ -38,18 +48,57 @@ struct Z80Bus {
     void (*BiosTrap)(void* context, Z80Cpu& cpu) = nullptr;
 };
 
-// One processor with its run-loop state. Several can exist side by side.
+using Z80CycleTable = std::array<int32_t, 256>;
+
+// Cycle costs as the Z80 has them, before the MSX's M1 wait state is added.
+extern const Z80CycleTable DefaultCyclesMain;
+extern const Z80CycleTable DefaultCyclesCb;
+extern const Z80CycleTable DefaultCyclesEd;
+extern const Z80CycleTable DefaultCyclesIndex;     // DD and FD
+extern const Z80CycleTable DefaultCyclesIndexCb;   // DD CB and FD CB
+
+// One processor with its run-loop state. Several can exist side by side: each
+// has its own cycle tables, so adjusting one machine's leaves the others alone.
 struct Z80 {
     Z80Cpu regs;
     Z80Bus bus;
-    int32_t CycleCounter = 0;
+    int32_t CycleCounter = 0;   // cycles left before the next LineTick
     int32_t TickPeriod = 77;
     volatile int RunFlag = 1;
+    // The machine's interrupt request line (FFh while a request stands,
+    // IrqNone otherwise); EI takes a request that is still pending. Null
+    // means no device can request an interrupt.
+    const int* PendingIrq = nullptr;
+    // Instructions started by the run loop (a block-instruction repetition
+    // counts as one); for statistics only.
+    uint64_t InstructionCount = 0;
+    Z80CycleTable CyclesMain = DefaultCyclesMain;
+    Z80CycleTable CyclesCb = DefaultCyclesCb;
+    Z80CycleTable CyclesEd = DefaultCyclesEd;
+    Z80CycleTable CyclesIndex = DefaultCyclesIndex;
+    Z80CycleTable CyclesIndexCb = DefaultCyclesIndexCb;
 };
+
+using Z80Handler = void (*)(Z80& z);
+using Z80DispatchTable = std::array<Z80Handler, 256>;
+
+// One handler per opcode byte, called after the byte is fetched and charged.
+extern const Z80DispatchTable DispatchMain;
+extern const Z80DispatchTable DispatchCb;
+extern const Z80DispatchTable DispatchEd;
+extern const Z80DispatchTable DispatchDd;
+extern const Z80DispatchTable DispatchFd;
+extern const Z80DispatchTable DispatchDdcb;
+extern const Z80DispatchTable DispatchFdcb;
+
+// Flag tables, filled by BuildFlagTables.
+extern uint8_t ZSTable[256];
+extern uint8_t ZSPTable[256];
+extern uint16_t DaaTable[2048];   // AF after DAA, by A + 256 C + 512 H + 1024 N
 
 void ResetCpu(Z80& z);
 int RunSlice(Z80& z);
 uint16_t RunCpu(Z80& z);
 void RaiseInterrupt(Z80& z, int code);
-void AdjustCycleTables(int delta);
+void AdjustCycleTables(Z80& z, int delta);
 void BuildFlagTables();

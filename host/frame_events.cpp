@@ -1,9 +1,44 @@
+#include <cstdio>
+
+#include "app/entry.h"
+#include "app/startup.h"
 #include "host/host.h"
-
 #include "machine/machine.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
 
-void HostFrameEvents(Machine&) {}
+namespace {
 
-int SyncFrame(Machine& m) {
-    return m.options.sync ? 1 : 2;
+constexpr uint8_t LeftCtrl = 0x1D, RightCtrl = 0x9D, LeftAlt = 0x38, RightAlt = 0xB8;
+constexpr uint8_t LeftShift = 0x2A, RightShift = 0x36;
+
+bool Held(const Machine& m, std::initializer_list<uint8_t> keys) {
+    for (uint8_t k : keys)
+        if (!m.host.KeyState[k]) return false;
+    return true;
+}
+
+// A pause holds the emulation here until a key press clears PauseFlag.
+void WaitOutPause(Machine& m) {
+    m.sound.driver->Pause(m);
+    while (m.host.PauseFlag) {
+        PumpKeyboard(m);
+        if (m.platform && m.platform->WaitUntil && m.platform->Clock)
+            m.platform->WaitUntil(m.platform->context, m.platform->Clock(m.platform->context) + 11932);
+    }
+    m.sound.driver->Resume(m);
+    m.host.NextFrameTime = TickCount(m);
+}
+
+}  // namespace
+
+void HostFrameEvents(Machine& m) {
+    PumpKeyboard(m);
+    RunTimerTicks(m);
+    if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);
+    if (m.host.PauseFlag) WaitOutPause(m);
+    if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
+    if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
+    // The built-in menu is not built yet: its request is dropped.
+    if (m.host.MenuRequest) m.host.MenuRequest = 0;
 }

@@ -5,14 +5,40 @@
 struct Machine;
 
 struct HostState {
+    // Keyboard: 1 while the PC key is held, indexed by 128 x E0-prefix + code.
+    uint8_t KeyState[256] = {};
+    int ExtendedPrefix = 0;
+    // Requests from the keyboard, served once per frame.
     volatile int PauseFlag = 0;
     volatile int MenuRequest = 0;
+    volatile int MenuActive = 0;
     volatile int ScreenshotRequest = 0;
     volatile int DumpVdpRegs = 0;
-    uint8_t KeyState[256] = {};   // 1 while the key with that scan code is down
+    // Timer: counts of 1/1193182 s since the timer was installed.
+    uint64_t timerOrigin = 0;
+    uint32_t timerTicksDone = 0;   // TimerTick calls made so far
+    uint32_t NextFrameTime = 0;
+    int LateFrames = 0;
+    bool timerInstalled = false;
+    bool joystickPresent = false;   // a joystick answered at start
 };
+
+// One byte from the keyboard (PC scan code set 1). True: the byte also goes to
+// the console input (the built-in menu is reading it).
+bool KeyboardEvent(Machine& m, uint8_t code);
+// Feeds every scan code the host has delivered since the last call.
+void PumpKeyboard(Machine& m);
+void InstallKeyboard(Machine& m);
+void RestoreKeyboard(Machine& m);
 
 // Once per frame, first thing in the frame interrupt event.
 void HostFrameEvents(Machine& m);
+
+void InstallTimer(Machine& m);
+void RestoreTimer(Machine& m);
+// Timer input clocks since the timer was installed, modulo 2^32.
+uint32_t TickCount(Machine& m);
+// Calls the sound driver's TimerTick for every ~291 Hz tick that has passed.
+void RunTimerTicks(Machine& m);
 // Waits for real time; 0 = behind time, 1 = on time, 2 = synchronisation off.
 int SyncFrame(Machine& m);

@@ -11,9 +11,10 @@ struct Machine;
 struct IoState {
     // One byte per keyboard row, a 0 bit for a pressed key. Written by the
     // keyboard handler between any two instructions: every access re-reads it.
-    volatile uint8_t KeyMatrix[16] = {};
+    volatile uint8_t KeyMatrix[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     // One byte per joystick port, active low: up, down, left, right, A, B.
-    uint8_t JoyState[2] = {};
+    uint8_t JoyState[2] = {0xBF, 0xBF};
     uint8_t PpiPortC = 0;     // bits 0-3: keyboard row, bit 7: key click
     uint8_t PpiControl = 0;
     uint8_t PsgLatch = 0;

@@ -11,16 +11,19 @@
 #include "machine/memory.h"
 #include "machine/rtc.h"
 #include "sound/sound.h"
+#include "storage/storage.h"
 #include "video/screen.h"
 #include "video/vdp.h"
 
 struct Platform;
+struct RunHooks;
 
 struct Machine {
     EmuOptions options;
     std::string RomFileNames[RomFileCount];   // resolved into the program directory
     std::string ProgramDirectory;
     Platform* platform = nullptr;
+    RunHooks* hooks = nullptr;   // automation only
 
     Z80 cpu;
     MemoryState memory;
@@ -30,6 +33,7 @@ struct Machine {
     Vdp vdp;
     ScreenState screen;
     SoundState sound;
+    StorageState storage;
     HostState host;
 
     bool platformStarted = false;

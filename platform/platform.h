@@ -18,6 +18,9 @@ struct Platform {
     // Show a frame of palette indices: height rows of width bytes, pitch apart.
     void (*PresentFrame)(void* context, const uint8_t* pixels, int width, int height,
                          int pitch, const PaletteEntry palette[256], Geometry geometry) = nullptr;
+    // Whether the host display can show a picture of that size (the 640x480
+    // mode needs it). Null: no limit, every geometry is available.
+    bool (*DisplayCanShow)(void* context, int width, int height) = nullptr;
 
     // Key presses and releases as PC scan code set 1 bytes (E0 prefixes
     // included, release = code | 80h). Returns how many bytes were stored.
@@ -33,6 +36,8 @@ struct Platform {
     // Signed 16-bit stereo PCM at sampleRate frames per second.
     int sampleRate = 44100;
     void (*PcmWrite)(void* context, const int16_t* frames, int count) = nullptr;
+    // A short tone mixed into the sound output (the screenshot beep). Null: none.
+    void (*Beep)(void* context, int frequency, int milliseconds) = nullptr;
 
     // OPL3 register write (port 0 or 1 of the chip) and status read.
     void (*OplWrite)(void* context, int bank, uint8_t reg, uint8_t value) = nullptr;

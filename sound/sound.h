@@ -2,6 +2,7 @@
 // twelve operations) and the entries that the I/O ports and the SCC window call.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct Machine;
 
@@ -27,6 +28,7 @@ extern const SoundDriver SilentDriver;
 struct SoundState {
     const SoundDriver* driver = &SilentDriver;
     uint8_t MasterVolume = 10;
+    std::FILE* SoundLog = nullptr;   // the register stream, when -logsnd is given
 };
 
 // The write path from the I/O ports and the cartridge's SCC window.

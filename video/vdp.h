@@ -1,18 +1,135 @@
 // The video processor: registers, status, palette, VRAM and its line timing.
+// One register model serves the TMS9918, V9938 and V9958; the model only
+// changes the amount of VRAM.
 #pragma once
 #include <cstdint>
+#include <memory>
+
+#include "video/sprites.h"
 
 struct Machine;
 
-struct Vdp {
+// The VDP addresses 128 KB (17 bits): R#14 selects one of eight 16 KB pages
+// and every table base stays below 20000h. The VRAM block always covers that
+// whole space, so any address masked with VramMask lies inside it; the part
+// beyond VramPages is never reachable through the ports and stays zero there.
+constexpr uint32_t VramAddressSpace = 0x20000;
+constexpr uint32_t VramMask = VramAddressSpace - 1;
+constexpr uint32_t VramPageSize = 0x4000;
+
+// Bits of the registers and status registers that other parts test.
+constexpr uint8_t StatusF = 0x80;    // S#0 frame flag
+constexpr uint8_t StatusC = 0x20;    // S#0 sprite collision
+constexpr uint8_t StatusFH = 0x01;   // S#1 line interrupt flag
+constexpr uint8_t StatusTR = 0x80;   // S#2 transfer ready
+constexpr uint8_t StatusVR = 0x40;   // S#2 vertical retrace
+constexpr uint8_t StatusHR = 0x20;   // S#2 horizontal retrace
+constexpr uint8_t StatusBD = 0x10;   // S#2 border colour found
+constexpr uint8_t StatusCE = 0x01;   // S#2 command executing
+
+constexpr int IrqFrameFlag = 1;   // VdpIrqFlags bit 0
+constexpr int IrqLineFlag = 2;    // VdpIrqFlags bit 1
+
+// A band renderer: draws display lines y1-y2 (y1 <= y2) of one screen mode.
+using RefreshRoutine = void (*)(Machine& m, int y1, int y2);
+
+// One row of the screen-mode table, indexed by ScreenMode 0-9.
+struct ScreenModeInfo {
+    uint8_t modeCode;   // ((R#0 >> 1) & 7) | (R#1 & 18h)
+    uint8_t r2Mask, r3Mask, r4Mask, r5Mask;
+    uint8_t nameShift;   // ChrTab = (R#2 & r2Mask) << nameShift
+    RefreshRoutine refresh;
 };
 
+constexpr int ScreenModeCount = 10;   // 0-8 = SCREEN 0-8, 9 = SCREEN 0 with 80 columns
+extern const ScreenModeInfo ModeTable[ScreenModeCount];
+// Mode code 0-1Fh -> ScreenMode, or -1 where the code selects no mode.
+int ScreenModeForCode(int modeCode);
+
+struct Vdp {
+    // Video memory: Vram points into VramBlock (VramAddressSpace bytes or more).
+    std::unique_ptr<uint8_t[]> VramBlock;
+    uint8_t* Vram = nullptr;
+    int VramPages = 0;        // 16 KB pages the machine has (option -vram)
+    uint32_t VramSize = 0;    // bytes allocated in VramBlock
+
+    uint8_t VdpRegs[64] = {};
+    uint8_t VdpStatus[16] = {};
+    uint8_t VdpPalette[16][3] = {};   // R, G, B, each level 0-7 times 32
+
+    uint8_t* AccessPage = nullptr;   // page selected by R#14, or none
+    uint16_t ReadAddr = 0;
+    uint16_t WriteAddr = 0;
+    uint8_t ControlLatch = 0;
+    bool ControlFirst = true;
+    uint8_t PaletteLatch = 0;
+    bool PaletteFirst = true;
+
+    int ScreenMode = 0;
+    uint32_t ChrTab = 0, ChrGen = 0, ColTab = 0, SprTab = 0, SprGen = 0;
+    int FGColor = 0;
+    int BGColor = 0;
+
+    int VdpIrqFlags = 0;
+    int PendingIrq = -1;   // FFh while the VDP interrupt request stands, else IrqNone
+
+    int HAdjust = 0;
+    int PendingVAdjust = 0;
+    int VAdjust = 0;
+    int AdjustMode = 0;
+
+    // Line timing and band bookkeeping.
+    int ScanLine = -1;
+    int LinePhase = 0;
+    uint8_t FirstLine = 0;
+    bool FrameFlag = true;
+    bool DrawFrame = true;
+    int SkipCount = 1;
+    uint8_t UpdatePeriod = 0;
+    int LineDelay = 3;
+    bool BlinkPhase = false;
+    uint8_t BlinkCount = 0;
+    int TextFgColor = 0;
+    int TextBgColor = 0;
+    int VBlankCount = 0;
+
+    SpriteState sprites;
+};
+
+// VRAM: the machine start allocates it zero-filled; false when out of memory.
+bool AllocateVram(Machine& m);
+void ReleaseVram(Machine& m);
+
+// Power-on state, after AllocateVram.
 void VdpReset(Machine& m);
+// The full machine reset: registers, status and palette only.
+void VdpResetRegisters(Machine& m);
+
+// Ports 98h-9Bh.
 void VdpWriteData(Machine& m, uint8_t value);
 void VdpWriteControl(Machine& m, uint8_t value);
 void VdpWritePalette(Machine& m, uint8_t value);
 void VdpWriteIndirect(Machine& m, uint8_t value);
 uint8_t VdpReadData(Machine& m);
 uint8_t VdpReadStatus(Machine& m);
+
+// Writes register reg (0-63) with all its side effects.
+void VDPOut(Machine& m, int reg, uint8_t value);
+// The last display line: 211 with R#9 LN set, else 191.
+int LastDisplayLine(const Machine& m);
+
 // Called three times per scanline; returns an interrupt request code.
 int LineTick(Machine& m);
+enum class VdpEvent { Frame, Line };
+int VdpInterrupt(Machine& m, VdpEvent kind);
+
+// The command engine: R#46 starts a command, R#44 and S#7 carry the CPU
+// transfers (defined with the command engine).
+void ExecuteCommand(Machine& m, uint8_t command);
+void CommandWriteStep(Machine& m, uint8_t value);
+uint8_t CommandReadStep(Machine& m);
+// The command running a CPU transfer (one of the three below), 0 for none.
+int TransferCommand(const Machine& m);
+constexpr int TransferLmcm = 0xA0;
+constexpr int TransferLmmc = 0xB0;
+constexpr int TransferHmmc = 0xF0;

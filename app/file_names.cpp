@@ -1,0 +1,89 @@
+#include "app/file_names.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string CurrentDirectory() {
+    std::error_code error;
+    std::string cwd = std::filesystem::current_path(error).string();
+    return error ? std::string("/") : cwd;
+}
+
+// Joins name onto base (unless it is absolute) and resolves "." and "..".
+std::string Absolute(const std::string& name) {
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path.empty() || path[0] != '/') path = CurrentDirectory() + "/" + path;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+bool LastComponentHasDot(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+std::string FindProgramDirectory(const char* argument0) {
+    std::error_code error;
+    std::string path = std::filesystem::canonical("/proc/self/exe", error).string();
+    if (error || path.empty()) path = argument0 ? argument0 : "";
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool CompleteFileName(const char* name, const char* extension, char* out, size_t capacity) {
+    std::string path = Absolute(name);
+    if (!LastComponentHasDot(path)) path += std::string(".") + extension;
+    if (path.size() + 1 > capacity) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string ResolveRomName(const std::string& name, const std::string& directory) {
+    bool bare = name.find_first_of("/\\") == std::string::npos;
+    std::string path = bare ? directory + name : Absolute(name);
+    if (!LastComponentHasDot(path)) path += ".rom";
+    size_t slash = path.find_last_of('/') + 1;
+    std::string lower = path.substr(0, slash) + Lower(path.substr(slash));
+    if (Exists(lower) || !Exists(path)) return lower;
+    return path;
+}
+
+std::string ConfigNameFor(const std::string& cartridge) {
+    size_t slash = cartridge.find_last_of('/');
+    size_t dot = cartridge.find_last_of('.');
+    bool dotInLast = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (dotInLast ? cartridge.substr(0, dot) : cartridge) + ".cfg";
+}

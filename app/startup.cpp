@@ -1,0 +1,273 @@
+#include "app/startup.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/entry.h"
+#include "cpu/z80.h"
+#include "host/host.h"
+#include "machine/bus.h"
+#include "machine/cartridge.h"
+#include "machine/io_ports.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/messages.h"
+#include "machine/rtc.h"
+#include "machine/system_roms.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+#include "storage/storage.h"
+#include "video/display.h"
+#include "video/palette.h"
+#include "video/screen.h"
+#include "video/screenshot.h"
+#include "video/vdp.h"
+
+namespace {
+
+constexpr size_t FontSize = 2048;
+constexpr uint8_t EscapeKey = 0x01;
+
+void LoadFont(Machine& m) {
+    m.screen.FontData.clear();
+    std::FILE* f = std::fopen(m.options.font, "rb");
+    if (!f) return;
+    Say(m, "Using %s font: allocating memory...", m.options.font);
+    std::vector<uint8_t> font(FontSize);
+    Say(m, "loading...");
+    if (std::fread(font.data(), 1, FontSize, f) == FontSize) m.screen.FontData = std::move(font);
+    Say(m, m.screen.FontData.empty() ? "FAILED\n" : "OK\n");
+    std::fclose(f);
+}
+
+void OpenPrinter(Machine& m) {
+    m.io.PrinterStream = stdout;
+    if (!m.options.printer) return;
+    Say(m, "Redirecting printer output to %s...", m.options.printer);
+    if (std::FILE* f = std::fopen(m.options.printer, "wb")) m.io.PrinterStream = f;
+    Say(m, m.io.PrinterStream == stdout ? "FAILED\n" : "OK\n");
+}
+
+void OpenSerial(Machine& m) {
+    m.io.SerialInStream = stdin;
+    m.io.SerialOutStream = stdout;
+    if (!m.options.serial) return;
+    Say(m, "Redirecting serial I/O to %s...", m.options.serial);
+    std::FILE* f = std::fopen(m.options.serial, "r+b");
+    if (f) m.io.SerialInStream = m.io.SerialOutStream = f;
+    Say(m, f ? "OK\n" : "FAILED\n");
+}
+
+void OpenSoundLog(Machine& m) {
+    if (!m.options.logsnd) return;
+    Say(m, "Logging soundtrack to %s...", m.options.logsnd);
+    m.sound.SoundLog = std::fopen(m.options.logsnd, "wb");
+    Say(m, m.sound.SoundLog ? "OK\n" : "FAILED\n");
+}
+
+void OpenTape(Machine& m) {
+    if (!m.options.tape) return;
+    if (OpenTapeImage(m, m.options.tape)) Say(m, "Using %s as cassette tape\n", m.options.tape);
+    else m.options.tape = nullptr;
+}
+
+void CloseStreams(Machine& m) {
+    IoState& io = m.io;
+    if (io.PrinterStream && io.PrinterStream != stdout) std::fclose(io.PrinterStream);
+    if (io.SerialOutStream && io.SerialOutStream != stdout) std::fclose(io.SerialOutStream);
+    if (io.SerialInStream && io.SerialInStream != stdin && io.SerialInStream != io.SerialOutStream)
+        std::fclose(io.SerialInStream);
+    io.PrinterStream = io.SerialOutStream = io.SerialInStream = nullptr;
+    CloseTapeImage(m);
+    if (m.sound.SoundLog) std::fclose(m.sound.SoundLog);
+    m.sound.SoundLog = nullptr;
+}
+
+// Waits a moment for the host; polling the keyboard meanwhile.
+void IdleForKeys(Machine& m) {
+    PumpKeyboard(m);
+    Platform* p = m.platform;
+    if (p && p->WaitUntil && p->Clock) p->WaitUntil(p->context, p->Clock(p->context) + 11932);
+}
+
+// The start prompt: any key starts, Esc cancels. A host that cannot deliver
+// keys at all starts at once.
+bool WaitForStartKey(Machine& m) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
+    if (!m.platform || !m.platform->ReadScanCodes) return true;
+    m.host.PauseFlag = 1;
+    while (m.host.PauseFlag) IdleForKeys(m);
+    return !m.host.KeyState[EscapeKey];
+}
+
+void DetectJoystick(Machine& m) {
+    if (!m.options.joystick) return;
+    Say(m, "Detecting joystick...");
+    int x, y, buttons;
+    Platform* p = m.platform;
+    bool found = p && p->ReadJoystick && p->ReadJoystick(p->context, &x, &y, &buttons);
+    m.host.joystickPresent = found;
+    Say(m, found ? "Found\n" : "Not found\n");
+    m.options.joystick = m.options.joystick == 1 ? 0 : 1;
+}
+
+// No sound back-end is built yet: probing finds nothing and the silent driver
+// stays current.
+void ChooseSoundDriver(Machine& m) {
+    EmuOptions& o = m.options;
+    if (o.sound < 0) o.sound = 0;
+    if (o.sound > 5) o.sound = 255;
+    m.sound.driver = &SilentDriver;
+    if (o.sound == 0) return;
+    Say(m, "Detecting sound card... ");
+    Say(m, "Not found\n");
+}
+
+void DiscardPendingInput() {
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace
+
+int ComputeTickPeriod(int cpuspeed, int ifreq) {
+    return int(3579545LL * cpuspeed / (93900LL * ifreq) + 1);
+}
+
+void LimitMachineOptions(Machine& m) {
+    EmuOptions& o = m.options;
+    if (o.cpuspeed < 10) o.cpuspeed = 10;
+    if (o.cpuspeed > 1000) o.cpuspeed = 1000;
+    if (o.linedelay < 0) o.linedelay = 0;
+    if (o.linedelay > 212) o.linedelay = 212;
+    if (o.model > 2) o.model = 2;
+    if (o.model == 0) {
+        if (o.ram < 4 || o.ram > 256) o.ram = 4;
+        if (o.vram < 2 || o.vram > 16) o.vram = 2;
+    } else {
+        if (o.ram < 8 || o.ram > 256) o.ram = 8;
+        if (o.vram < 4 || o.vram > 16) o.vram = 8;
+    }
+}
+
+bool StartMachine(Machine& m) {
+    AdjustCycleTables(m.cpu, 1);   // one wait cycle per opcode fetch
+    LimitMachineOptions(m);
+    m.cpu.TickPeriod = ComputeTickPeriod(m.options.cpuspeed, m.options.ifreq);
+
+    if (!AllocateEmptyPage(m)) return false;
+    Say(m, "OK\nAllocating %dkB for VRAM...", m.options.vram * 16);
+    if (!AllocateVram(m)) {
+        Say(m, "FAILED\n");
+        return false;
+    }
+    if (!AllocateRamBlocks(m)) return false;
+    if (!LoadSystemRoms(m)) return false;
+
+    LoadFont(m);
+    OpenPrinter(m);
+    OpenSerial(m);
+    OpenSoundLog(m);
+    OpenTape(m);
+
+    Say(m, "Initializing memory mappers...");
+    InitializeMemoryMap(m);
+    ConnectBus(m);
+    m.cpu.PendingIrq = &m.vdp.PendingIrq;   // EI takes a request that still stands
+    Say(m, "OK\nInitializing VDP, PSG, and CPU...");
+    VdpReset(m);
+    InitIoState(m);
+
+    if (!PlatformStart(m)) return true;
+    m.platformStarted = true;
+    for (int r = 0; r < 16; r++) m.sound.driver->WritePsg(m, uint8_t(r), m.io.PsgRegisters[r]);
+    InitScreenMode(m);
+    MarkPaletteDirty(m);
+
+    ResetCpu(m.cpu);
+    m.exitPc = RunCpu(m.cpu);
+    if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
+    return true;
+}
+
+bool PlatformStart(Machine& m) {
+    EmuOptions& o = m.options;
+    if (o.stereo < 0) o.stereo = 0;
+    if (o.stereo > 100) o.stereo = 100;
+    if (!(o.gamma >= 0.01)) o.gamma = 0.01;   // also catches a value that is not a number
+    if (o.gamma > 20) o.gamma = 20;
+    BuildGammaTable(m);
+
+    // Interrupt stacks are a DOS matter; nothing to prepare here.
+    Say(m, "Allocating stack space... ");
+    Say(m, "OK\n");
+
+    Say(m, "Allocating screen buffer...");
+    if (!AllocateScreenBuffer(m)) {
+        Say(m, "FAILED\n");
+        return false;
+    }
+    Say(m, "OK\n");
+
+    if (o.video == 2 || o.modeswitch) DetectSvga(m);
+    DetectJoystick(m);
+    ChooseSoundDriver(m);
+    FindScreenshotName(m);
+
+    Say(m, "Initializing timer...\n");
+    InstallTimer(m);
+    m.host.NextFrameTime = TickCount(m);
+    Say(m, "Initializing keyboard...\n");
+    InstallKeyboard(m);
+
+    if (!WaitForStartKey(m)) {
+        RestoreKeyboard(m);
+        RestoreTimer(m);
+        m.sound.driver->Shutdown(m);
+        return false;
+    }
+    if (o.modeswitch) o.video = 2;
+    SetVideoMode(m);
+    return true;
+}
+
+void PlatformStop(Machine& m) {
+    RestoreTextMode(m);
+    Say(m, "Shutting down...\n");
+    m.sound.driver->SetClick(m, 0);
+    ReleaseScreenBuffer(m);
+    RestoreKeyboard(m);
+    RestoreTimer(m);
+    m.sound.driver->Shutdown(m);
+    DiscardPendingInput();
+}
+
+void ShutdownMachine(Machine& m) {
+    if (m.platformStarted) {
+        PlatformStop(m);
+        m.platformStarted = false;
+        Say(m, "EXITED at PC = %Xh.\n", unsigned(m.exitPc));
+    }
+    Say(m, "Deallocating memory...");
+    ReleaseVram(m);
+    ReleaseMachineMemory(m);
+    m.screen.FontData.clear();
+    Say(m, "OK\n");
+    if (m.clock.CmosChanged) WriteCmosBack(m);
+    Say(m, "Closing images...");
+    std::fflush(stdout);
+    CloseStreams(m);
+    Say(m, "OK\n");
+}
+
+void ResetMachine(Machine& m, bool hard) {
+    if (hard) {
+        ResetSlotsAndRam(m);
+        VdpResetRegisters(m);
+        ResetPsgRegisters(m);
+    }
+    ResetCpu(m.cpu);
+}

@@ -1,0 +1,204 @@
+// What every instruction handler shares: the four kinds of memory access, the
+// register selectors used to specialise handlers per operand, and the flag
+// arithmetic. Internal to the processor core.
+#pragma once
+#include "cpu/z80.h"
+
+// Opcodes, operands, displacements and jump targets: straight from the page
+// table, no FFFFh case.
+inline uint8_t FetchByte(Z80& z) {
+    uint16_t pc = z.regs.PC.w++;
+    return z.bus.PageTable[pc >> 13][pc & 0x1FFF];
+}
+
+inline uint16_t FetchWord(Z80& z) {
+    uint8_t low = FetchByte(z);
+    return static_cast<uint16_t>(low | FetchByte(z) << 8);
+}
+
+// Data reads: only FFFFh, the sub-slot register, calls into the machine.
+inline uint8_t ReadMemory(Z80& z, uint16_t address) {
+    if (address == 0xFFFF) [[unlikely]]
+        return z.bus.ReadSubslotRegister(z.bus.context);
+    return z.bus.PageTable[address >> 13][address & 0x1FFF];
+}
+
+inline uint16_t ReadWord(Z80& z, uint16_t address) {
+    uint8_t low = ReadMemory(z, address);
+    return static_cast<uint16_t>(low | ReadMemory(z, static_cast<uint16_t>(address + 1)) << 8);
+}
+
+inline void WriteMemory(Z80& z, uint16_t address, uint8_t value) {
+    z.bus.WriteMemory(z.bus.context, address, value);
+}
+
+inline void WriteWord(Z80& z, uint16_t address, uint16_t value) {
+    WriteMemory(z, address, static_cast<uint8_t>(value));
+    WriteMemory(z, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+// The stack goes straight through the page table too: no sub-slot register,
+// no write protection, no mapper side effects.
+inline uint8_t& StackByte(Z80& z, uint16_t address) {
+    return z.bus.PageTable[address >> 13][address & 0x1FFF];
+}
+
+inline void Push(Z80& z, uint16_t value) {
+    uint16_t sp = z.regs.SP.w -= 2;
+    StackByte(z, sp) = static_cast<uint8_t>(value);
+    StackByte(z, static_cast<uint16_t>(sp + 1)) = static_cast<uint8_t>(value >> 8);
+}
+
+inline uint16_t Pop(Z80& z) {
+    uint16_t sp = z.regs.SP.w;
+    z.regs.SP.w = static_cast<uint16_t>(sp + 2);
+    return static_cast<uint16_t>(StackByte(z, sp) | StackByte(z, static_cast<uint16_t>(sp + 1)) << 8);
+}
+
+// Runs the next instruction through the main table, as the run loop does.
+inline void ExecuteNext(Z80& z) {
+    ++z.regs.RCounter;
+    uint8_t op = FetchByte(z);
+    z.CycleCounter -= z.CyclesMain[op];
+    DispatchMain[op](z);
+}
+
+// Which register pair stands for HL: HL itself, or IX after DD, IY after FD.
+enum IndexKind { UseHL = 0, UseIX = 1, UseIY = 2 };
+
+template <int Ix>
+inline Z80Pair& IndexPair(Z80Cpu& c) {
+    if constexpr (Ix == UseIX) return c.IX;
+    else if constexpr (Ix == UseIY) return c.IY;
+    else return c.HL;
+}
+
+// The 8-bit register of an opcode's three-bit field (B C D E H L - A); under an
+// index prefix H and L stand for the index register's halves.
+template <int R, int Ix = UseHL>
+inline uint8_t& Reg8(Z80Cpu& c) {
+    static_assert(R != 6, "field 6 is the memory operand");
+    if constexpr (R == 0) return c.BC.b.h;
+    else if constexpr (R == 1) return c.BC.b.l;
+    else if constexpr (R == 2) return c.DE.b.h;
+    else if constexpr (R == 3) return c.DE.b.l;
+    else if constexpr (R == 4) return IndexPair<Ix>(c).b.h;
+    else if constexpr (R == 5) return IndexPair<Ix>(c).b.l;
+    else return c.AF.b.h;
+}
+
+// The register pair of an opcode's two-bit field (BC DE HL SP), HL indexed.
+template <int P, int Ix = UseHL>
+inline Z80Pair& Pair(Z80Cpu& c) {
+    if constexpr (P == 0) return c.BC;
+    else if constexpr (P == 1) return c.DE;
+    else if constexpr (P == 2) return IndexPair<Ix>(c);
+    else return c.SP;
+}
+
+// The address of the memory operand: (HL), or (IX+d) with d fetched here.
+template <int Ix>
+inline uint16_t OperandAddress(Z80& z) {
+    if constexpr (Ix == UseHL) {
+        return z.regs.HL.w;
+    } else {
+        auto d = static_cast<int8_t>(FetchByte(z));
+        return static_cast<uint16_t>(IndexPair<Ix>(z.regs).w + d);
+    }
+}
+
+// Condition field cc: NZ Z NC C PO PE P M.
+template <int Cc>
+inline bool Condition(const Z80Cpu& c) {
+    constexpr uint8_t masks[4] = {FlagZ, FlagC, FlagPV, FlagS};
+    bool set = (c.AF.b.l & masks[Cc >> 1]) != 0;
+    return (Cc & 1) ? set : !set;
+}
+
+// 8-bit arithmetic: S and Z from the result, H and C from the carries the
+// host's own arithmetic leaves in the wider result, V from the signs.
+inline uint8_t AddFlags(int a, int v, int r) {
+    return static_cast<uint8_t>(ZSTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
+                                (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | ((r >> 8) & FlagC));
+}
+
+inline uint8_t SubFlags(int a, int v, int r) {
+    return static_cast<uint8_t>(ZSTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
+                                (((a ^ v) & (a ^ r) & 0x80) >> 5) | FlagN | ((r >> 8) & FlagC));
+}
+
+// The eight accumulator operations of field y: ADD ADC SUB SBC AND XOR OR CP.
+template <int Y>
+inline void Alu(Z80Cpu& c, uint8_t v) {
+    int a = c.AF.b.h;
+    if constexpr (Y == 0 || Y == 1) {
+        int r = a + v + (Y == 1 ? (c.AF.b.l & FlagC) : 0);
+        c.AF.b.l = AddFlags(a, v, r);
+        c.AF.b.h = static_cast<uint8_t>(r);
+    } else if constexpr (Y == 2 || Y == 3 || Y == 7) {
+        int r = a - v - (Y == 3 ? (c.AF.b.l & FlagC) : 0);
+        c.AF.b.l = SubFlags(a, v, r);
+        if constexpr (Y != 7) c.AF.b.h = static_cast<uint8_t>(r);
+    } else {
+        uint8_t r = Y == 4 ? (a & v) : Y == 5 ? (a ^ v) : (a | v);
+        c.AF.b.h = r;
+        c.AF.b.l = static_cast<uint8_t>(ZSPTable[r] | (Y == 4 ? FlagH : 0));
+    }
+}
+
+inline uint8_t Increment(Z80Cpu& c, uint8_t v) {
+    auto r = static_cast<uint8_t>(v + 1);
+    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | ZSTable[r] | ((r & 0x0F) == 0 ? FlagH : 0) |
+                                    (r == 0x80 ? FlagPV : 0));
+    return r;
+}
+
+inline uint8_t Decrement(Z80Cpu& c, uint8_t v) {
+    auto r = static_cast<uint8_t>(v - 1);
+    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | ZSTable[r] | ((r & 0x0F) == 0x0F ? FlagH : 0) |
+                                    (r == 0x7F ? FlagPV : 0) | FlagN);
+    return r;
+}
+
+// ADD HL,rr (and ADD IX/IY): S, Z and P/V kept, bits 5 and 3 cleared.
+inline uint16_t Add16(Z80Cpu& c, uint16_t a, uint16_t v) {
+    uint32_t r = uint32_t{a} + v;
+    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & (FlagS | FlagZ | FlagPV)) | (((a ^ v ^ r) >> 8) & FlagH) |
+                                    (r >> 16));
+    return static_cast<uint16_t>(r);
+}
+
+// The CB rotate and shift group of field y: RLC RRC RL RR SLA SRA SLL SRL.
+template <int Y>
+inline uint8_t Shift(Z80Cpu& c, uint8_t v) {
+    uint8_t r, out;
+    if constexpr (Y == 0) { out = v >> 7; r = static_cast<uint8_t>(v << 1 | out); }
+    else if constexpr (Y == 1) { out = v & 1; r = static_cast<uint8_t>(v >> 1 | out << 7); }
+    else if constexpr (Y == 2) { out = v >> 7; r = static_cast<uint8_t>(v << 1 | (c.AF.b.l & FlagC)); }
+    else if constexpr (Y == 3) { out = v & 1; r = static_cast<uint8_t>(v >> 1 | (c.AF.b.l & FlagC) << 7); }
+    else if constexpr (Y == 4) { out = v >> 7; r = static_cast<uint8_t>(v << 1); }
+    else if constexpr (Y == 5) { out = v & 1; r = static_cast<uint8_t>((v >> 1) | (v & 0x80)); }
+    else if constexpr (Y == 6) { out = v >> 7; r = static_cast<uint8_t>(v << 1 | 1); }
+    else { out = v & 1; r = v >> 1; }
+    c.AF.b.l = static_cast<uint8_t>(ZSPTable[r] | out);
+    return r;
+}
+
+// BIT b: H set, C kept, Z for a clear bit, S only for a set bit 7; P/V, N and
+// bits 5 and 3 cleared.
+template <int B>
+inline void TestBit(Z80Cpu& c, uint8_t v) {
+    uint8_t f = (c.AF.b.l & FlagC) | FlagH;
+    if (!(v & (1 << B))) f |= FlagZ;
+    else if (B == 7) f |= FlagS;
+    c.AF.b.l = f;
+}
+
+// Handlers that more than one table refers to.
+void CbPrefix(Z80& z);
+void EdPrefix(Z80& z);
+void DdCbPrefix(Z80& z);
+void FdCbPrefix(Z80& z);
+void Halt(Z80& z);
+void DisableInterrupts(Z80& z);
+void EnableInterrupts(Z80& z);

@@ -1,0 +1,132 @@
+#include <array>
+
+#include "host/host.h"
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+
+namespace {
+
+struct MatrixKey {
+    uint8_t row = 0xFF;   // FFh: no MSX key
+    uint8_t mask = 0;
+};
+
+constexpr int Extended = 0x80;   // KeyState index of an E0-prefixed code
+
+// PC keys by their set 1 code (E0 codes at 80h + code) to MSX matrix positions.
+constexpr std::array<MatrixKey, 256> BuildScanCodeMap() {
+    std::array<MatrixKey, 256> map{};
+    struct Entry { int index, row, bit; };
+    constexpr Entry entries[] = {
+        {0x0B, 0, 0}, {0x02, 0, 1}, {0x03, 0, 2}, {0x04, 0, 3}, {0x05, 0, 4}, {0x06, 0, 5},
+        {0x07, 0, 6}, {0x08, 0, 7},
+        {0x09, 1, 0}, {0x0A, 1, 1}, {0x0C, 1, 2}, {0x0D, 1, 3}, {0x2B, 1, 4}, {0x1A, 1, 5},
+        {0x1B, 1, 6}, {0x27, 1, 7},
+        {0x28, 2, 0}, {0x29, 2, 1}, {0x33, 2, 2}, {0x34, 2, 3}, {0x35, 2, 4}, {0x45, 2, 5},
+        {0x1E, 2, 6}, {0x30, 2, 7},
+        {0x2E, 3, 0}, {0x20, 3, 1}, {0x12, 3, 2}, {0x21, 3, 3}, {0x22, 3, 4}, {0x23, 3, 5},
+        {0x17, 3, 6}, {0x24, 3, 7},
+        {0x25, 4, 0}, {0x26, 4, 1}, {0x32, 4, 2}, {0x31, 4, 3}, {0x18, 4, 4}, {0x19, 4, 5},
+        {0x10, 4, 6}, {0x13, 4, 7},
+        {0x1F, 5, 0}, {0x14, 5, 1}, {0x16, 5, 2}, {0x2F, 5, 3}, {0x11, 5, 4}, {0x2D, 5, 5},
+        {0x15, 5, 6}, {0x2C, 5, 7},
+        {0x2A, 6, 0}, {0x36, 6, 0}, {0x1D, 6, 1}, {Extended + 0x1D, 6, 1}, {0x38, 6, 2},
+        {0x3A, 6, 3}, {Extended + 0x38, 6, 4}, {0x3B, 6, 5}, {0x3C, 6, 6}, {0x3D, 6, 7},
+        {0x3E, 7, 0}, {0x3F, 7, 1}, {0x01, 7, 2}, {0x0F, 7, 3}, {Extended + 0x49, 7, 4},
+        {0x0E, 7, 5}, {Extended + 0x51, 7, 6}, {0x1C, 7, 7},
+        {0x39, 8, 0}, {Extended + 0x5B, 8, 0}, {Extended + 0x5C, 8, 0}, {Extended + 0x5D, 8, 0},
+        {Extended + 0x47, 8, 1}, {Extended + 0x52, 8, 2}, {Extended + 0x53, 8, 3},
+        {Extended + 0x4B, 8, 4}, {Extended + 0x48, 8, 5}, {Extended + 0x50, 8, 6},
+        {Extended + 0x4D, 8, 7},
+    };
+    for (const Entry& e : entries) map[e.index] = {uint8_t(e.row), uint8_t(1 << e.bit)};
+    return map;
+}
+
+constexpr std::array<MatrixKey, 256> ScanCodeMap = BuildScanCodeMap();
+
+constexpr uint8_t RightCtrl = Extended + 0x1D;
+
+// The hot keys by their press code; each acts on press only, except F6.
+bool HandleHotKey(Machine& m, uint8_t code) {
+    HostState& h = m.host;
+    bool rightCtrl = h.KeyState[RightCtrl] != 0;
+    switch (code) {
+    case 0x40: h.DumpVdpRegs = 1; return true;
+    case 0xC0: h.DumpVdpRegs = 0; return true;
+    case 0x42:
+        if (rightCtrl) {
+            m.sound.driver->ToggleMute(m);
+            h.PauseFlag = 0;
+        } else {
+            h.ScreenshotRequest = 1;
+        }
+        return true;
+    case 0x43:
+        if (rightCtrl) h.MenuRequest = 1;
+        else h.PauseFlag = 1 - h.PauseFlag;
+        return true;
+    case 0x44:
+        m.cpu.RunFlag = 0;
+        h.PauseFlag = 0;
+        return true;
+    case 0x57: m.sound.driver->VolumeDown(m); return true;
+    case 0x58: m.sound.driver->VolumeUp(m); return true;
+    default: return false;
+    }
+}
+
+void PressMatrixKey(Machine& m, uint8_t code) {
+    HostState& h = m.host;
+    bool release = (code & 0x80) != 0;
+    if (!h.ExtendedPrefix && !release && code >= 0x02 && code <= 0x0B &&
+        h.KeyState[RightCtrl]) {
+        // Right Ctrl + digit picks a disk of a multi-disk image in drive A; the
+        // disk service is not built yet, so the digit only stays off the matrix.
+        return;
+    }
+    int index = 128 * h.ExtendedPrefix + (code & 0x7F);
+    if (!h.ExtendedPrefix && ScanCodeMap[index].row == 0xFF) index += 128;
+    const MatrixKey key = ScanCodeMap[index];
+    if (key.row != 0xFF) {
+        volatile uint8_t& row = m.io.KeyMatrix[key.row];
+        row = release ? uint8_t(row | key.mask) : uint8_t(row & ~key.mask);
+    }
+    if (!release) h.PauseFlag = 0;
+}
+
+}  // namespace
+
+bool KeyboardEvent(Machine& m, uint8_t code) {
+    HostState& h = m.host;
+    if (code <= 0xDF) h.KeyState[128 * h.ExtendedPrefix + (code & 0x7F)] = (code & 0x80) ? 0 : 1;
+    if (code == 0xE0) {
+        h.ExtendedPrefix = 1;
+        return h.MenuActive != 0;
+    }
+    // Keypad 5 acts as keypad 2; right Ctrl, the hot-key modifier, never
+    // presses the MSX CTRL key (its release does release it).
+    if (code == 0x4C) code = 0x50;
+    else if (code == 0xCC) code = 0xD0;
+    else if (code == 0x1D && h.ExtendedPrefix) code = 0x00;
+
+    bool toConsole = h.MenuActive != 0;
+    if (!toConsole && code < 0xE1 && !HandleHotKey(m, code)) PressMatrixKey(m, code);
+    h.ExtendedPrefix = 0;
+    return toConsole;
+}
+
+void PumpKeyboard(Machine& m) {
+    if (!m.platform || !m.platform->ReadScanCodes) return;
+    uint8_t codes[64];
+    int count;
+    while ((count = m.platform->ReadScanCodes(m.platform->context, codes, 64)) > 0)
+        for (int i = 0; i < count; i++) KeyboardEvent(m, codes[i]);
+}
+
+void InstallKeyboard(Machine& m) {
+    m.host.ExtendedPrefix = 0;
+}
+
+void RestoreKeyboard(Machine&) {}

@@ -1,0 +1,199 @@
+#include "platform/headless/automation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t ShiftCode = 0x2A;
+constexpr int FramesPerCharacter = 4;   // press, hold, release, gap: the BIOS scans every frame
+
+struct CharacterKey {
+    char plain, shifted;
+    uint8_t code;
+};
+
+// The MSX international layout matches the US one at these keys.
+constexpr CharacterKey CharacterKeys[] = {
+    {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
+    {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
+    {'-', '_', 0x0C}, {'=', '+', 0x0D}, {'q', 'Q', 0x10}, {'w', 'W', 0x11}, {'e', 'E', 0x12},
+    {'r', 'R', 0x13}, {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16}, {'i', 'I', 0x17},
+    {'o', 'O', 0x18}, {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B}, {'a', 'A', 0x1E},
+    {'s', 'S', 0x1F}, {'d', 'D', 0x20}, {'f', 'F', 0x21}, {'g', 'G', 0x22}, {'h', 'H', 0x23},
+    {'j', 'J', 0x24}, {'k', 'K', 0x25}, {'l', 'L', 0x26}, {';', ':', 0x27}, {'\'', '"', 0x28},
+    {'`', '~', 0x29}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F}, {'b', 'B', 0x30}, {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
+    {'.', '>', 0x34}, {'/', '?', 0x35}, {' ', ' ', 0x39}, {'\n', '\n', 0x1C},
+};
+
+struct NamedKey {
+    const char* name;
+    uint8_t code;
+    bool extended;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"SPACE", 0x39, false}, {"RETURN", 0x1C, false}, {"ENTER", 0x1C, false},
+    {"ESC", 0x01, false},   {"TAB", 0x0F, false},    {"BS", 0x0E, false},
+    {"SHIFT", 0x2A, false}, {"CTRL", 0x1D, false},   {"GRAPH", 0x38, false},
+    {"F1", 0x3B, false},    {"F2", 0x3C, false},     {"F3", 0x3D, false},
+    {"F4", 0x3E, false},    {"F5", 0x3F, false},     {"UP", 0x48, true},
+    {"DOWN", 0x50, true},   {"LEFT", 0x4B, true},    {"RIGHT", 0x4D, true},
+    {"HOME", 0x47, true},   {"INS", 0x52, true},     {"DEL", 0x53, true},
+};
+
+// "FRAME:REST": the frame number and the rest; false when malformed.
+bool SplitFrame(const char* text, uint32_t& frame, std::string& rest) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != ':' || value < 0) return false;
+    frame = uint32_t(value);
+    rest = end + 1;
+    return true;
+}
+
+// Text with "\n" standing for Return.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            i++;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void Schedule(Automation& a, uint32_t frame, const std::vector<uint8_t>& codes) {
+    for (uint8_t c : codes) a.keys.push_back({frame, c});
+}
+
+bool AddTyping(Automation& a, const char* value) {
+    uint32_t frame;
+    std::string text;
+    if (!SplitFrame(value, frame, text)) return false;
+    for (char c : Unescape(text)) {
+        std::vector<uint8_t> press, release;
+        if (!ScanCodesForCharacter(c, press, release)) {
+            std::printf("--type: cannot type the character '%c'\n", c);
+            return false;
+        }
+        Schedule(a, frame, press);
+        Schedule(a, frame + 2, release);
+        frame += FramesPerCharacter;
+    }
+    return true;
+}
+
+bool AddPress(Automation& a, const char* value) {
+    uint32_t frame;
+    std::string rest;
+    if (!SplitFrame(value, frame, rest)) return false;
+    size_t colon = rest.find(':');
+    if (colon == std::string::npos) return false;
+    char* end = nullptr;
+    long count = std::strtol(rest.c_str() + colon + 1, &end, 10);
+    if (*end || count < 1) return false;
+    std::vector<uint8_t> press, release;
+    if (!ScanCodeForKeyName(rest.substr(0, colon), press, release)) {
+        std::printf("--press: unknown key '%s'\n", rest.substr(0, colon).c_str());
+        return false;
+    }
+    Schedule(a, frame, press);
+    Schedule(a, frame + uint32_t(count), release);
+    return true;
+}
+
+bool HasOption(const std::vector<std::string>& args, std::initializer_list<const char*> names) {
+    for (const std::string& arg : args)
+        for (const char* name : names)
+            if (arg == name) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ScanCodesForCharacter(char c, std::vector<uint8_t>& press, std::vector<uint8_t>& release) {
+    for (const CharacterKey& k : CharacterKeys) {
+        bool shifted = c == k.shifted && c != k.plain;
+        if (c != k.plain && !shifted) continue;
+        if (shifted) press.push_back(ShiftCode);
+        press.push_back(k.code);
+        release.push_back(uint8_t(k.code | 0x80));
+        if (shifted) release.push_back(ShiftCode | 0x80);
+        return true;
+    }
+    return false;
+}
+
+bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
+                        std::vector<uint8_t>& release) {
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const NamedKey& k : NamedKeys) {
+        if (upper != k.name) continue;
+        if (k.extended) press.push_back(0xE0);
+        press.push_back(k.code);
+        if (k.extended) release.push_back(0xE0);
+        release.push_back(uint8_t(k.code | 0x80));
+        return true;
+    }
+    char* end = nullptr;
+    long code = std::strtol(name.c_str(), &end, 16);
+    if (name.empty() || *end || code < 1 || code > 0x7F) return false;
+    press.push_back(uint8_t(code));
+    release.push_back(uint8_t(code | 0x80));
+    return true;
+}
+
+bool ParseAutomation(int argc, char** argv, Automation& a) {
+    a.tavoArguments.push_back(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        bool ours = arg == "--frames" || arg == "--screenshot" || arg == "--wav" ||
+                    arg == "--type" || arg == "--press" || arg == "--rom-dir";
+        if (!ours) {
+            a.tavoArguments.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::printf("%s: Missing parameter\n", arg.c_str());
+            return false;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--frames") {
+            char* end = nullptr;
+            a.frames = std::strtol(value, &end, 10);
+            ok = *value && !*end && a.frames >= 0;
+        } else if (arg == "--screenshot") {
+            a.screenshot = value;
+        } else if (arg == "--wav") {
+            a.wav = value;
+        } else if (arg == "--rom-dir") {
+            a.romDirectory = value;
+        } else if (arg == "--type") {
+            ok = AddTyping(a, value);
+        } else {
+            ok = AddPress(a, value);
+        }
+        if (!ok) {
+            std::printf("%s: bad value '%s'\n", arg.c_str(), value);
+            return false;
+        }
+    }
+    std::stable_sort(a.keys.begin(), a.keys.end(),
+                     [](const KeyEvent& x, const KeyEvent& y) { return x.frame < y.frame; });
+    // Automation runs as fast as it can and draws every frame, unless asked otherwise.
+    if (!HasOption(a.tavoArguments, {"-sync"}))
+        a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-sync", "0"});
+    if (!HasOption(a.tavoArguments, {"-uperiod", "-up"}))
+        a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-uperiod", "1"});
+    return true;
+}

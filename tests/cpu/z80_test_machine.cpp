@@ -1,0 +1,69 @@
+#include "tests/cpu/z80_test_machine.h"
+
+namespace {
+
+TestMachine& Of(void* context) {
+    return *static_cast<TestMachine*>(context);
+}
+
+uint8_t ReadSubslot(void* context) {
+    TestMachine& t = Of(context);
+    return t.subslotRegisterIsMemory ? t.memory[0xFFFF] : t.subslotRegister;
+}
+
+void Write(void* context, uint16_t address, uint8_t value) {
+    Of(context).writes.push_back({address, value});
+    Of(context).memory[address] = value;
+}
+
+// A port reads back the high byte of its address, so tests see which address
+// the instruction put on the bus.
+uint8_t In(void* context, uint16_t port) {
+    Of(context).portReads.push_back(port);
+    return static_cast<uint8_t>(port >> 8);
+}
+
+void Out(void* context, uint16_t port, uint8_t value) {
+    Of(context).portWrites.push_back({port, value});
+}
+
+int Tick(void* context) {
+    ++Of(context).lineTicks;
+    return Of(context).lineTickCode;
+}
+
+void Trap(void* context, Z80Cpu& cpu) {
+    ++Of(context).traps;
+    Of(context).trapPc = cpu.PC.w;
+}
+
+}  // namespace
+
+TestMachine::TestMachine() {
+    for (int i = 0; i < 8; ++i) cpu.bus.PageTable[i] = memory + i * 0x2000;
+    cpu.bus.context = this;
+    cpu.bus.ReadSubslotRegister = ReadSubslot;
+    cpu.bus.WriteMemory = Write;
+    cpu.bus.InPort = In;
+    cpu.bus.OutPort = Out;
+    cpu.bus.LineTick = Tick;
+    cpu.bus.BiosTrap = Trap;
+    cpu.PendingIrq = &pendingIrq;
+    ResetCpu(cpu);
+    cpu.regs.RCounter = 0;
+}
+
+void TestMachine::Poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) memory[address++] = b;
+}
+
+uint16_t TestMachine::Word(uint16_t address) const {
+    return static_cast<uint16_t>(memory[address] | memory[static_cast<uint16_t>(address + 1)] << 8);
+}
+
+int TestMachine::RunCycles(int budget) {
+    cpu.TickPeriod = 0;
+    cpu.CycleCounter = budget;
+    RunSlice(cpu);
+    return budget - cpu.CycleCounter;
+}

@@ -1,0 +1,35 @@
+// A processor on a flat 64 KB memory with recording I/O: the bus the core's
+// tests run against.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "cpu/z80.h"
+
+struct TestMachine {
+    Z80 cpu;
+    uint8_t memory[0x10000] = {};
+    // The sub-slot register reads back as this value, unlike the memory below
+    // it, unless the test wants a plain flat memory.
+    bool subslotRegisterIsMemory = false;
+    uint8_t subslotRegister = 0x5A;
+    int lineTickCode = IrqNone;   // what every LineTick returns
+    int lineTicks = 0;
+    int pendingIrq = IrqNone;
+    int traps = 0;
+    uint16_t trapPc = 0;
+    struct Access { uint16_t address; uint8_t value; };
+    std::vector<Access> writes, portWrites;
+    std::vector<uint16_t> portReads;
+
+    TestMachine();
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+
+    // Stores bytes at an address (wrapping) without going through the bus.
+    void Poke(uint16_t address, std::initializer_list<uint8_t> bytes);
+    uint16_t Word(uint16_t address) const;
+    // Runs one slice with the given budget and returns the cycles it used.
+    int RunCycles(int budget);
+};

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "sprite_fixture.h"
+#include "video/render_common.h"
+#include "video/screen.h"
+
+namespace {
+
+// The colour of screen column x in the line buffer, or -1 where no sprite is.
+int SpritePixel(const Machine& m, int x) {
+    const uint8_t b = m.vdp.sprites.SpriteLine[SpriteLineOrigin + x];
+    return b ? (b & 0x7F) : -1;
+}
+
+std::string LineColours(Machine& m, int y, int x0, int count) {
+    std::fill(std::begin(m.vdp.sprites.SpriteLine), std::end(m.vdp.sprites.SpriteLine), 0);
+    PrepareSprites(m);
+    RenderSpriteLine(m, y);
+    std::string out;
+    for (int x = x0; x < x0 + count; ++x) {
+        const int c = SpritePixel(m, x);
+        out += c < 0 ? '.' : "0123456789ABCDEF"[c];
+    }
+    return out;
+}
+
+TEST(Sprites, TopLineFollowsYAndVerticalScroll) {
+    struct Case { uint8_t y, r23; int top; };
+    const Case cases[] = {{255, 0, 0}, {0, 0, 1}, {100, 10, 91}, {5, 10, -4}, {212, 0, -43}, {211, 0, 212}};
+    for (const Case& c : cases) {
+        SpriteMachine s(1);
+        WriteReg(*s.m, 23, c.r23);
+        s.Put(0, c.y, 0, SolidPattern, 15);
+        PrepareSprites(*s.m);
+        ASSERT_EQ(s.m->vdp.sprites.SpriteCount, 1);
+        EXPECT_EQ(s.m->vdp.sprites.SpriteTop[0], c.top) << "Y=" << int(c.y) << " R#23=" << int(c.r23);
+    }
+}
+
+TEST(Sprites, TerminatorDependsOnTheSpriteMode) {
+    struct Case { int mode; uint8_t endY; int count; };
+    const Case cases[] = {{1, 208, 2}, {1, 216, 5}, {5, 208, 5}, {5, 216, 2}};
+    for (const Case& c : cases) {
+        SpriteMachine s(c.mode);
+        for (int i = 0; i < 5; ++i) s.Put(i, 20, uint8_t(i * 10), SolidPattern, 4);
+        s.Put(2, c.endY, 0, SolidPattern, 4);
+        s.m->vdp.Vram[s.m->vdp.SprTab + 5 * 4] = c.mode == 1 ? 208 : 216;
+        PrepareSprites(*s.m);
+        EXPECT_EQ(s.m->vdp.sprites.SpriteCount, c.count) << "mode " << c.mode << " Y=" << int(c.endY);
+    }
+}
+
+TEST(Sprites, LowerNumberWinsAndTheLimitKeepsTheFirstInOrder) {
+    struct Case { int mode; int option; std::string expected; };
+    // Nine solid sprites on one line, sprite i at X = 4i with colour i + 1.
+    const Case cases[] = {
+        {1, 0, "1111111122223333444455556666777788889999"},
+        {1, 1, "11111111222233334444...................."},
+        {5, 1, "111111112222333344445555666677778888...."},
+    };
+    for (const Case& c : cases) {
+        SpriteMachine s(c.mode);
+        s.m->options.sprite = c.option;
+        for (int i = 0; i < 9; ++i) s.Put(i, 49, uint8_t(4 * i), SolidPattern, uint8_t(i + 1));
+        // The limit is per line: a sprite further down is still drawn.
+        s.Put(9, 59, 80, SolidPattern, 1);
+        EXPECT_EQ(LineColours(*s.m, 50, 0, 40), c.expected) << "mode " << c.mode << " -sprite " << c.option;
+        EXPECT_EQ(LineColours(*s.m, 60, 80, 8), "11111111");
+    }
+}
+
+TEST(Sprites, EarlyClockShiftsLeftBy32) {
+    SpriteMachine s(5);
+    WriteReg(*s.m, 1, 0x42);   // 16 x 16
+    s.Put(0, 9, 24, SolidPattern, 0x80 | 6);
+    PrepareSprites(*s.m);
+    const int end = RenderSpriteLine(*s.m, 10);
+    EXPECT_EQ(LineColours(*s.m, 10, -9, 18), ".6666666666666666.");
+    EXPECT_EQ(end, SpriteLineOrigin + 8);
+}
+
+TEST(Sprites, MagnificationDoublesEveryPixel) {
+    SpriteMachine s(1);
+    WriteReg(*s.m, 1, 0x41);   // 8 x 8 magnified
+    s.SetPattern(1, {0xA0, 0, 0, 0, 0, 0, 0, 0x01});
+    s.Put(0, 99, 10, 1, 7);
+    EXPECT_EQ(LineColours(*s.m, 100, 8, 8), "..77..77");
+    EXPECT_EQ(LineColours(*s.m, 101, 8, 8), "..77..77");
+    EXPECT_EQ(LineColours(*s.m, 102, 8, 8), "........");
+    EXPECT_EQ(LineColours(*s.m, 115, 22, 6), "..77..");
+    EXPECT_EQ(LineColours(*s.m, 116, 22, 6), "......");
+}
+
+TEST(Sprites, ColourZeroCountsTowardsTheLimit) {
+    for (bool tp : {false, true}) {
+        SpriteMachine s(1);
+        s.m->options.sprite = 1;
+        WriteReg(*s.m, 8, tp ? 0x20 : 0x00);
+        for (int i = 0; i < 5; ++i) s.Put(i, 9, uint8_t(8 * i), SolidPattern, i == 0 ? 0 : 3);
+        EXPECT_EQ(LineColours(*s.m, 10, 0, 40), std::string(tp ? "00000000" : "........") + std::string(24, '3') + "........");
+    }
+}
+
+TEST(Sprites, CcSpritesOrWithTheSpriteBefore) {
+    SpriteMachine s(4);
+    s.SetPattern(1, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0});
+    s.SetPattern(2, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F});
+    s.Put(0, 9, 0, SolidPattern, 0x40 | 5);   // CC first on its line: not drawn, not counted
+    s.Put(1, 9, 16, 1, 0x02);
+    s.Put(2, 9, 18, 2, 0x40 | 0x05);          // ORs with sprite 1: 2 | 5 = 7
+    s.Put(3, 9, 40, SolidPattern, 0x09);
+    s.m->options.sprite = 1;
+    EXPECT_EQ(LineColours(*s.m, 10, 0, 50), std::string(16, '.') + "2222..5555" + std::string(14, '.') + "99999999..");
+    // Overlapping halves: sprite 2 shifted onto sprite 1's pixels.
+    s.Put(2, 9, 14, 2, 0x40 | 0x05);
+    EXPECT_EQ(LineColours(*s.m, 10, 14, 12), "..227755....");
+}
+
+TEST(Sprites, CcBitIsOnlyAColourBitInSpriteMode1) {
+    SpriteMachine s(1);
+    s.Put(0, 9, 0, SolidPattern, 0x40 | 5);
+    EXPECT_EQ(LineColours(*s.m, 10, 0, 8), "55555555");
+}
+
+TEST(SpriteCollision, PairsOfShapes) {
+    struct Case {
+        const char* name;
+        bool large;
+        uint8_t ay, ax, by, bx;
+        uint8_t aShape, bShape;   // every row of the pattern (both halves when large)
+        bool collide;
+    };
+    const Case cases[] = {
+        {"same place", false, 10, 10, 10, 10, 0x80, 0x80, true},
+        {"8 apart", false, 10, 10, 10, 18, 0xFF, 0xFF, false},
+        {"7 apart", false, 10, 10, 10, 17, 0xFF, 0xFF, true},
+        {"7 apart, wrong bits", false, 10, 10, 10, 17, 0xFE, 0xFF, false},
+        {"B left of A", false, 10, 17, 10, 10, 0xFF, 0x01, true},
+        {"7 below", false, 10, 10, 17, 10, 0xFF, 0xFF, true},
+        {"8 below", false, 10, 10, 18, 10, 0xFF, 0xFF, false},
+        {"large 15 apart", true, 10, 10, 10, 25, 0xFF, 0xFF, true},
+        {"large 16 apart", true, 10, 10, 10, 26, 0xFF, 0xFF, false},
+        {"large across Y wrap", true, 250, 10, 2, 10, 0xFF, 0xFF, true},
+        {"across X wrap", false, 10, 252, 10, 2, 0xFF, 0xFF, true},
+    };
+    for (const Case& c : cases) {
+        SpriteMachine s(1);
+        if (c.large) WriteReg(*s.m, 1, 0x42);
+        s.SetPattern(4, std::vector<uint8_t>(32, c.aShape));
+        s.SetPattern(8, std::vector<uint8_t>(32, c.bShape));
+        s.Put(0, c.ay, c.ax, 4, 15);
+        s.Put(1, c.by, c.bx, 8, 15);
+        CheckSpriteCollision(*s.m);
+        EXPECT_EQ((s.m->vdp.VdpStatus[0] & StatusC) != 0, c.collide) << c.name;
+        EXPECT_EQ(s.m->vdp.VdpStatus[0] & 0x5F, 0x1F) << c.name;
+    }
+}
+
+TEST(SpriteCollision, MagnificationIsIgnored) {
+    struct Case { uint8_t bx; bool collide; };
+    // A: X 0, column 7 (screen 14-15 magnified). B: column 0.
+    const Case cases[] = {{14, false}, {7, true}};
+    for (const Case& c : cases) {
+        SpriteMachine s(1);
+        WriteReg(*s.m, 1, 0x41);
+        s.SetPattern(1, std::vector<uint8_t>(8, 0x01));
+        s.SetPattern(2, std::vector<uint8_t>(8, 0x80));
+        s.Put(0, 10, 0, 1, 15);
+        s.Put(1, 10, c.bx, 2, 15);
+        CheckSpriteCollision(*s.m);
+        EXPECT_EQ((s.m->vdp.VdpStatus[0] & StatusC) != 0, c.collide) << int(c.bx);
+    }
+}
+
+TEST(SpriteCollision, TakingPartAndTheTerminator) {
+    struct Case { int mode; uint8_t colourA; bool tp; uint8_t firstY; bool collide; };
+    const Case cases[] = {
+        {1, 0, false, 0, false},
+        {1, 0, true, 0, true},
+        {5, 3, false, 0, true},
+        {5, 3, false, 208, false},   // D0h ends the list even in SCREEN 5
+        {5, 3, false, 216, true},
+    };
+    for (const Case& c : cases) {
+        SpriteMachine s(c.mode);
+        WriteReg(*s.m, 8, c.tp ? 0x20 : 0x00);
+        s.Put(0, c.firstY, 200, SolidPattern, 15);
+        s.Put(1, 50, 50, SolidPattern, c.colourA);
+        s.Put(2, 50, 52, SolidPattern, 15);
+        s.m->vdp.VdpStatus[0] = 0x80 | StatusC;
+        CheckSpriteCollision(*s.m);
+        EXPECT_EQ((s.m->vdp.VdpStatus[0] & StatusC) != 0, c.collide) << "mode " << c.mode << " Y " << int(c.firstY);
+        EXPECT_TRUE(s.m->vdp.VdpStatus[0] & StatusF);
+    }
+}
+
+TEST(SpriteCollision, RunsAtInterruptEventsUnlessSpritesAreOff) {
+    for (bool spritesOff : {false, true}) {
+        SpriteMachine s(2);
+        WriteReg(*s.m, 8, spritesOff ? 0x02 : 0x00);
+        s.Put(0, 50, 50, SolidPattern, 15);
+        s.Put(1, 50, 52, SolidPattern, 15);
+        for (int i = 0; i < 3 * 313; ++i) LineTick(*s.m);
+        EXPECT_EQ((s.m->vdp.VdpStatus[0] & StatusC) != 0, !spritesOff);
+    }
+}
+
+// Whatever the program puts in the tables and registers, selection and the
+// collision check stay inside VRAM and the line buffer.
+TEST(Sprites, HostileTablesAndRegisters) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        SpriteMachine s(1 + round % 8, 2);
+        for (uint32_t i = 0; i < s.m->vdp.VramSize; i += 4) {
+            const uint32_t r = random();
+            for (int k = 0; k < 4; ++k) s.m->vdp.Vram[i + k] = uint8_t(r >> (8 * k));
+        }
+        for (int reg : {1, 5, 6, 8, 11, 23}) WriteReg(*s.m, reg, uint8_t(random()));
+        s.m->options.sprite = round & 1;
+        PrepareSprites(*s.m);
+        for (int y = -5; y < 260; ++y) {
+            const int end = RenderSpriteLine(*s.m, y);
+            ASSERT_GE(end, SpriteLineOrigin);
+            ASSERT_LE(end, SpriteLineEnd);
+            std::fill(std::begin(s.m->vdp.sprites.SpriteLine), std::end(s.m->vdp.sprites.SpriteLine), 0);
+        }
+        CheckSpriteCollision(*s.m);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint8_t Untouched = 0xEE;
+
+// A machine with a frame buffer whose colours are 100 + the MSX colour.
+struct DrawingMachine : SpriteMachine {
+    explicit DrawingMachine(int mode, int bufferWidth = 256, int shrink = 1) : SpriteMachine(mode) {
+        EXPECT_TRUE(AllocateScreenBuffer(*m));
+        m->screen.BufferWidth = bufferWidth;
+        m->screen.PixelShrink = shrink;
+        for (int c = 0; c < 16; ++c) m->screen.ColourIndex[c] = 100 + c;
+        std::fill_n(m->screen.FrameBuffer.get(), FrameBufferSize, Untouched);
+    }
+    const uint8_t* Row(int y) { return LineStart(*m, y); }
+};
+
+TEST(DrawSprites, PixelsLandOnTheirColumnsInEachVariant) {
+    struct Case { int mode, width, shrink; uint8_t colour; int firstColumn, step; uint8_t pixel; };
+    const Case cases[] = {
+        {1, 256, 1, 5, 10, 1, 105},
+        {5, 256, 1, 5, 10, 1, 105},
+        {7, 256, 2, 5, 10, 1, 105},
+        {7, 640, 1, 5, 64 + 20, 2, 105},
+        {6, 640, 1, 2, 64 + 20, 2, 102},
+        {8, 256, 1, 9, 10, 1, 0x4B},
+    };
+    for (const Case& c : cases) {
+        DrawingMachine d(c.mode, c.width, c.shrink);
+        d.Put(0, 19, 10, SolidPattern, c.colour);
+        DrawSprites(*d.m, 0, 191);
+        const uint8_t* row = d.Row(20);
+        const int last = c.firstColumn + 8 * c.step - 1;
+        EXPECT_EQ(row[c.firstColumn - 1], Untouched) << "mode " << c.mode;
+        for (int x = c.firstColumn; x <= last; ++x) EXPECT_EQ(row[x], c.pixel) << "mode " << c.mode << " x " << x;
+        EXPECT_EQ(row[last + 1], Untouched) << "mode " << c.mode;
+        EXPECT_EQ(d.Row(19)[c.firstColumn], Untouched);
+        EXPECT_EQ(d.Row(28)[c.firstColumn], Untouched);
+        for (uint8_t b : d.m->vdp.sprites.SpriteLine) ASSERT_EQ(b, 0);
+    }
+}
+
+TEST(DrawSprites, OnlyTheBandIsDrawn) {
+    DrawingMachine d(2);
+    d.Put(0, 9, 0, SolidPattern, 3);   // lines 10-17
+    DrawSprites(*d.m, 12, 13);
+    EXPECT_EQ(d.Row(11)[0], Untouched);
+    EXPECT_EQ(d.Row(12)[0], 103);
+    EXPECT_EQ(d.Row(13)[7], 103);
+    EXPECT_EQ(d.Row(14)[0], Untouched);
+}
+
+TEST(DrawSprites, LeftEdgeAndHorizontalAdjust) {
+    struct Case { int hAdjust; uint8_t x; uint8_t colour; int first, last; };
+    const Case cases[] = {
+        {0, 24, 0x80 | 4, 0, 7},   // 16 x 16 early clock: the right half shows
+        {-3, 24, 0x80 | 4, -3, 4},
+        {3, 100, 4, 103, 118},
+    };
+    for (const Case& c : cases) {
+        DrawingMachine d(4);
+        WriteReg(*d.m, 1, 0x42);
+        d.m->vdp.HAdjust = c.hAdjust;
+        d.Put(0, 49, c.x, SolidPattern, c.colour);
+        DrawSprites(*d.m, 50, 50);
+        const uint8_t* row = d.Row(50);
+        for (int x = c.first - 4; x <= c.last + 4; ++x) {
+            const bool inside = x >= c.first && x <= c.last;
+            EXPECT_EQ(row[x], inside ? 104 : Untouched) << "adjust " << c.hAdjust << " x " << x;
+        }
+    }
+}
+
+// Whatever the tables, registers and geometry, drawing stays inside the frame
+// buffer: every byte before the first display row and after the last stays.
+TEST(DrawSprites, HostileTablesStayInsideTheFrameBuffer) {
+    std::mt19937 random(11);
+    struct Geometry { int width, shrink; };
+    const Geometry geometries[] = {{256, 1}, {256, 2}, {320, 1}, {640, 1}};
+    for (int round = 0; round < 64; ++round) {
+        const Geometry g = geometries[round % 4];
+        DrawingMachine d(1 + (round / 4) % 8, g.width, g.shrink);
+        for (uint32_t i = 0; i < d.m->vdp.VramSize; ++i) d.m->vdp.Vram[i] = uint8_t(random());
+        for (int reg : {1, 5, 6, 8, 11, 23}) WriteReg(*d.m, reg, uint8_t(random()));
+        d.m->vdp.HAdjust = int(random() % 17) - 8;
+        d.m->vdp.VAdjust = int(random() % 17) - 8;
+        DrawSprites(*d.m, 0, 211);
+        const uint8_t* buffer = d.m->screen.FrameBuffer.get();
+        const int firstRow = DisplayTopRow - 8;
+        for (int i = 0; i < firstRow * g.width - 8; ++i) ASSERT_EQ(buffer[i], Untouched) << i;
+        for (int i = (DisplayTopRow + 8 + 213) * g.width; i < FrameBufferSize; ++i) ASSERT_EQ(buffer[i], Untouched) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "vdp_fixture.h"
+
+namespace {
+
+constexpr int FrameLines = 313;
+
+struct Event {
+    int line;
+    bool frame;           // S#0 F was raised by it
+    int firstLineAfter;   // first line of the next band
+};
+
+// Runs whole scanlines and records every interrupt event with its line.
+std::vector<Event> RunLines(Machine& m, int lines, std::vector<int>* requests = nullptr) {
+    std::vector<Event> events;
+    for (int i = 0; i < lines * 3; ++i) {
+        const uint8_t statusBefore = m.vdp.VdpStatus[0];
+        const uint8_t fhBefore = m.vdp.VdpStatus[1];
+        m.vdp.VdpStatus[0] &= uint8_t(~StatusF);
+        m.vdp.VdpStatus[1] &= uint8_t(~StatusFH);
+        const int code = LineTick(m);
+        const bool frame = m.vdp.VdpStatus[0] & StatusF;
+        const bool line = m.vdp.VdpStatus[1] & StatusFH;
+        if (frame || line) events.push_back({m.vdp.ScanLine, frame, m.vdp.FirstLine});
+        if (!frame) m.vdp.VdpStatus[0] |= statusBefore & StatusF;
+        if (!line) m.vdp.VdpStatus[1] |= fhBefore & StatusFH;
+        if (requests && code != IrqNone) requests->push_back(m.vdp.ScanLine);
+    }
+    return events;
+}
+
+TEST(VdpTiming, FrameInterruptOnTheLastDisplayLine) {
+    for (bool ln : {false, true}) {
+        auto m = MakeVdpMachine();
+        WriteReg(*m, 1, 0x60);   // display on, IE0
+        if (ln) WriteReg(*m, 9, 0x80);
+        std::vector<int> requests;
+        const auto events = RunLines(*m, 2 * FrameLines, &requests);
+        const int last = ln ? 211 : 191;
+        ASSERT_EQ(events.size(), 2u);
+        for (const Event& e : events) {
+            EXPECT_TRUE(e.frame);
+            EXPECT_EQ(e.line, last);
+            EXPECT_EQ(e.firstLineAfter, 0);
+        }
+        EXPECT_EQ(requests, (std::vector<int>{last, last}));
+        EXPECT_EQ(m->vdp.VBlankCount, 2);
+        EXPECT_EQ(m->vdp.PendingIrq, 0xFF);
+        EXPECT_EQ(m->vdp.VdpIrqFlags, IrqFrameFlag);
+    }
+}
+
+TEST(VdpTiming, LineInterruptLineAndBand) {
+    struct Case { uint8_t r19, r23; bool ie1, ln; int line; int firstLineAfter; };
+    const Case cases[] = {
+        {100, 0, true, false, 100, 104},
+        {200, 100, true, false, 100, 104},
+        {205, 0, true, true, 205, 209},
+        {190, 0, true, false, 190, 0},     // the band reaches the last line
+        {250, 0, true, false, -1, 0},      // beyond the display
+        {10, 20, true, false, -1, 0},      // wraps to 246
+        {191, 0, true, false, -1, 0},      // on the last line: only the frame interrupt
+        {100, 0, false, false, -1, 0},     // IE1 clear
+    };
+    for (const Case& c : cases) {
+        auto m = MakeVdpMachine();
+        WriteReg(*m, 0, c.ie1 ? 0x10 : 0x00);
+        WriteReg(*m, 1, 0x60);
+        WriteReg(*m, 9, c.ln ? 0x80 : 0x00);
+        WriteReg(*m, 19, c.r19);
+        WriteReg(*m, 23, c.r23);
+        std::vector<int> requests;
+        const auto events = RunLines(*m, FrameLines, &requests);
+        const int last = c.ln ? 211 : 191;
+        const std::string label = "R#19=" + std::to_string(c.r19) + " R#23=" + std::to_string(c.r23);
+        if (c.line < 0) {
+            ASSERT_EQ(events.size(), 1u) << label;
+        } else {
+            ASSERT_EQ(events.size(), 2u) << label;
+            EXPECT_FALSE(events[0].frame) << label;
+            EXPECT_EQ(events[0].line, c.line) << label;
+            EXPECT_EQ(events[0].firstLineAfter, c.firstLineAfter) << label;
+            EXPECT_EQ(requests.front(), c.line) << label;
+        }
+        EXPECT_TRUE(events.back().frame) << label;
+        EXPECT_EQ(events.back().line, last) << label;
+        EXPECT_EQ(events.back().firstLineAfter, 0) << label;
+        EXPECT_EQ(m->vdp.VdpIrqFlags, c.line < 0 ? IrqFrameFlag : IrqFrameFlag | IrqLineFlag) << label;
+    }
+}
+
+TEST(VdpTiming, FrameInterruptDisabledStillEndsTheFrame) {
+    auto m = MakeVdpMachine();
+    WriteReg(*m, 0, 0x10);
+    WriteReg(*m, 1, 0x40);   // IE0 clear
+    WriteReg(*m, 19, 50);
+    std::vector<int> requests;
+    const auto events = RunLines(*m, FrameLines, &requests);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[1].frame);
+    EXPECT_EQ(events[1].firstLineAfter, 0);
+    EXPECT_EQ(requests, std::vector<int>{50});   // only the line interrupt
+    EXPECT_EQ(m->vdp.VBlankCount, 0);
+    EXPECT_EQ(m->vdp.VdpIrqFlags, IrqLineFlag);
+}
+
+TEST(VdpTiming, RetraceBits) {
+    auto m = MakeVdpMachine();
+    EXPECT_TRUE(m->vdp.VdpStatus[2] & StatusVR);   // power-on S#2 = 4Ch
+    RunLines(*m, FrameLines + 1);   // line 0 of the second frame begins
+    EXPECT_EQ(m->vdp.ScanLine, 0);
+    EXPECT_TRUE(m->vdp.VdpStatus[2] & StatusHR);
+    LineTick(*m);
+    EXPECT_FALSE(m->vdp.VdpStatus[2] & StatusHR);
+    LineTick(*m);
+    EXPECT_FALSE(m->vdp.VdpStatus[2] & StatusHR);
+    EXPECT_FALSE(m->vdp.VdpStatus[2] & StatusVR);
+    RunLines(*m, 190);
+    EXPECT_EQ(m->vdp.ScanLine, 190);
+    EXPECT_FALSE(m->vdp.VdpStatus[2] & StatusVR);
+    RunLines(*m, 1);
+    EXPECT_TRUE(m->vdp.VdpStatus[2] & StatusVR);
+    RunLines(*m, 312 - 191);
+    EXPECT_EQ(m->vdp.ScanLine, 312);
+    EXPECT_TRUE(m->vdp.VdpStatus[2] & StatusVR);
+    RunLines(*m, 1);
+    EXPECT_EQ(m->vdp.ScanLine, 0);
+    EXPECT_FALSE(m->vdp.VdpStatus[2] & StatusVR);
+}
+
+TEST(VdpTiming, HalfWrittenControlPairStopsTheClock) {
+    auto m = MakeVdpMachine();
+    RunLines(*m, 10);
+    const int line = m->vdp.ScanLine;
+    LineTick(*m);
+    const int phase = m->vdp.LinePhase;
+    VdpWriteControl(*m, 0x00);
+    for (int i = 0; i < 3 * FrameLines; ++i) EXPECT_EQ(LineTick(*m), IrqNone);
+    EXPECT_EQ(m->vdp.ScanLine, line);
+    EXPECT_EQ(m->vdp.LinePhase, phase);
+    VdpWriteControl(*m, 0x40);
+    RunLines(*m, 1);
+    EXPECT_EQ(m->vdp.ScanLine, line + 1);
+}
+
+TEST(VdpTiming, VerticalAdjustWaitsForTheNextFrame) {
+    auto m = MakeVdpMachine();
+    m->options.adjust = 3;
+    VdpReset(*m);
+    RunLines(*m, 100);
+    WriteReg(*m, 18, 0x80);
+    EXPECT_EQ(m->vdp.VAdjust, 0);
+    RunLines(*m, 312 - 99);
+    EXPECT_EQ(m->vdp.ScanLine, 312);
+    EXPECT_EQ(m->vdp.VAdjust, 0);
+    RunLines(*m, 1);
+    EXPECT_EQ(m->vdp.VAdjust, 8);
+}
+
+TEST(VdpTiming, UpdatePeriodRendersOneFrameInN) {
+    auto m = MakeVdpMachine();
+    m->options.uperiod = 3;
+    VdpReset(*m);
+    std::vector<bool> drawn;
+    for (int frame = 0; frame < 9; ++frame) {
+        RunLines(*m, FrameLines);
+        drawn.push_back(m->vdp.DrawFrame);
+    }
+    EXPECT_EQ(drawn, (std::vector<bool>{true, false, false, true, false, false, true, false, false}));
+}
+
+TEST(VdpTiming, BlinkPhases) {
+    struct Case { uint8_t r13; std::vector<int> foreground; };
+    const Case cases[] = {
+        {0x00, {15, 15, 15, 15, 15, 15}},
+        {0x11, {15, 15, 1, 1, 15, 15}},
+        {0x21, {15, 15, 1, 1, 1, 15}},
+        {0x10, {0, 1, 1, 1, 1, 1}},   // a zero count leaves the colours alone
+    };
+    for (const Case& c : cases) {
+        auto m = MakeVdpMachine();
+        WriteReg(*m, 7, 0xF4);
+        WriteReg(*m, 12, 0x1E);
+        WriteReg(*m, 13, c.r13);
+        std::vector<int> foreground;
+        std::vector<bool> phases;
+        for (size_t frame = 0; frame < c.foreground.size(); ++frame) {
+            RunLines(*m, FrameLines);
+            foreground.push_back(m->vdp.TextFgColor);
+            phases.push_back(m->vdp.BlinkPhase);
+        }
+        EXPECT_EQ(foreground, c.foreground) << "R#13=" << int(c.r13);
+        if (c.r13 == 0) {
+            EXPECT_EQ(phases, (std::vector<bool>{true, false, true, false, true, false}));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The display back-end. The four PC video modes are four picture geometries:
+// 0 is 320 x 200, 1 is 320 x 240, 2 is 640 x 480 (each buffer row shown on
+// two lines) and 3 is 256 x 212. The picture is framed with palette index 0,
+// which always shows the backdrop colour, and handed to the host display
+// together with the palette (DacShadow through GammaTable).
+#include "video/display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "video/palette.h"
+#include "video/screenshot.h"
+
+namespace {
+
+constexpr int ModeSwitchTextMode = 3;
+constexpr int SvgaMode = 2;
+constexpr int ModeXPageSize = 0x5000;   // pages 0, 5000h, A000h of the 320 x 240 mode
+
+struct PictureLayout {
+    Geometry geometry;
+    int width, height;
+    int marginRows;    // rows of 0 above the picture (and below, where room is left)
+    int lines;         // buffer lines shown
+    bool doubled;      // every buffer row on two picture rows
+};
+
+// Any -video value outside 0-3 is taken as 0 and replaced by 0.
+int CurrentVideoMode(Machine& m) {
+    if (m.options.video < 0 || m.options.video > 3) m.options.video = 0;
+    return m.options.video;
+}
+
+bool LongScreen(const Machine& m) {
+    return (m.vdp.VdpRegs[9] & 0x80) != 0;   // R#9 LN: 212 lines
+}
+
+PictureLayout LayoutFor(int mode, bool longScreen) {
+    int lines = longScreen ? 212 : 192;
+    switch (mode) {
+    case 1: return {Geometry::G320x240, 320, 240, longScreen ? 14 : 24, lines, false};
+    case 2: return {Geometry::G640x480, 640, 480, longScreen ? 28 : 48, lines, true};
+    case 3: return {Geometry::G256x212, 256, 212, longScreen ? 0 : 10, lines, false};
+    default:
+        if (longScreen) return {Geometry::G320x200, 320, 200, 0, 200, false};
+        return {Geometry::G320x200, 320, 200, 4, 192, false};
+    }
+}
+
+// One picture line from one buffer row: centred (cropped when wider), pixels
+// doubled when the picture is twice as wide as the row would need.
+void ComposeLine(const Machine& m, const uint8_t* row, uint8_t* out, int width, bool doublePixels) {
+    int bufferWidth = m.screen.BufferWidth;
+    std::memset(out, 0, width);
+    if (doublePixels && bufferWidth * 2 <= width) {
+        uint8_t* dst = out + (width - bufferWidth * 2) / 2;
+        for (int x = 0; x < bufferWidth; x++) dst[2 * x] = dst[2 * x + 1] = row[x];
+        return;
+    }
+    if (bufferWidth <= width) {
+        std::memcpy(out + (width - bufferWidth) / 2, row, bufferWidth);
+    } else {
+        std::memcpy(out, row + (bufferWidth - width) / 2, width);
+    }
+    // A 512-pixel screen in the 640-wide buffer keeps 64 columns of 0 each side.
+    if (bufferWidth == 640 && width == 640 && !m.screen.WideText) {
+        std::memset(out, 0, 64);
+        std::memset(out + 576, 0, 64);
+    }
+}
+
+void ComposePicture(Machine& m, const PictureLayout& layout) {
+    ScreenState& s = m.screen;
+    uint8_t* picture = s.Picture.get();
+    int rowStep = layout.doubled ? 2 : 1;
+    int room = (layout.height - layout.marginRows) / rowStep;
+    int shown = layout.lines < room ? layout.lines : room;
+    std::memset(picture, 0, static_cast<size_t>(layout.width) * layout.height);
+    const uint8_t* source = s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth;
+    uint8_t* out = picture + static_cast<size_t>(layout.marginRows) * layout.width;
+    for (int y = 0; y < shown; y++) {
+        ComposeLine(m, source + y * s.BufferWidth, out, layout.width, layout.doubled);
+        if (layout.doubled) std::memcpy(out + layout.width, out, layout.width);
+        out += rowStep * layout.width;
+    }
+    s.PictureWidth = layout.width;
+    s.PictureHeight = layout.height;
+    s.PictureGeometry = layout.geometry;
+}
+
+void BuildHostPalette(ScreenState& s) {
+    for (int i = 0; i < 256; i++) {
+        const PaletteEntry& e = s.DacShadow[i];
+        s.HostPalette[i] = PaletteEntry{s.GammaTable[e.r], s.GammaTable[e.g], s.GammaTable[e.b]};
+    }
+}
+
+void ProgramScreen8Palette(Machine& m) {
+    for (int i = 0; i < 256; i++) {
+        SetDacEntry(m, i, static_cast<uint8_t>((i << 3) & 0xE0), static_cast<uint8_t>(i & 0xE0),
+                    static_cast<uint8_t>((i << 6) & 0xFF));
+    }
+    m.screen.DacValid = true;
+}
+
+void SwitchForScreen(Machine& m, int wanted) {
+    if (!m.options.modeswitch) return;
+    m.options.video = wanted;
+    SetVideoMode(m);
+}
+
+void Say(const Machine& m, const char* text) {
+    if (m.options.verbose == 0) return;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void InitScreenMode(Machine& m) {
+    ScreenState& s = m.screen;
+    int mode = m.vdp.ScreenMode;
+    if (mode == 6 || mode == 7 || mode == 9) {
+        SwitchForScreen(m, SvgaMode);
+        bool wide = CurrentVideoMode(m) == SvgaMode;
+        s.BufferWidth = wide ? 640 : 256;
+        s.PixelShrink = wide ? 1 : 2;
+        if (mode == 9 && CurrentVideoMode(m) <= 1) s.BufferWidth = 320;
+    } else {
+        SwitchForScreen(m, ModeSwitchTextMode);
+        s.BufferWidth = 256;
+        s.PixelShrink = 1;
+    }
+    if (m.options.verbose & 2) std::printf("Screen %d initialized\n", mode);
+    ResetPaletteTracking(m);
+    if (mode == 8) ProgramScreen8Palette(m);
+    s.WideText = mode == 9;
+}
+
+void SetVideoMode(Machine& m) {
+    ScreenState& s = m.screen;
+    int mode = CurrentVideoMode(m);
+    if (s.CurrentPcMode == mode) return;
+    s.CurrentPcMode = mode;
+    // The 320 x 240 mode starts a fresh page cycle: the next frame goes to page 0.
+    s.ModeXPage = 2 * ModeXPageSize;
+    s.DacValid = false;
+    ResetPaletteTracking(m);
+    for (PaletteEntry& e : s.DacShadow) e.r = 128;
+    s.DacShadow[0] = PaletteEntry{0, 0, 0};
+}
+
+void RestoreTextMode(Machine& m) {
+    m.screen.CurrentPcMode = -1;
+}
+
+void PresentFrame(Machine& m) {
+    ScreenState& s = m.screen;
+    if (m.host.ScreenshotRequest > 0) ScreenshotStep(m);
+    if (s.FrameBuffer && s.Picture) {
+        int mode = CurrentVideoMode(m);
+        ComposePicture(m, LayoutFor(mode, LongScreen(m)));
+        if (mode == 1) s.ModeXPage = (s.ModeXPage + ModeXPageSize) % (3 * ModeXPageSize);
+        BuildHostPalette(s);
+        s.FramesPresented++;
+        if (m.platform && m.platform->PresentFrame) {
+            m.platform->PresentFrame(m.platform->context, s.Picture.get(), s.PictureWidth,
+                                     s.PictureHeight, s.PictureWidth, s.HostPalette,
+                                     s.PictureGeometry);
+        }
+    }
+    AfterPresent(m);
+}
+
+void DetectSvga(Machine& m) {
+    if (CurrentVideoMode(m) != SvgaMode && !m.options.modeswitch) return;
+    Say(m, "Detecting SVGA...");
+    const Platform* p = m.platform;
+    bool found = !p || !p->DisplayCanShow || p->DisplayCanShow(p->context, 640, 480);
+    if (!found) {
+        m.options.video = 0;
+        m.options.modeswitch = 0;
+        m.screen.Svga = SvgaKind::None;
+        Say(m, "Not found\n");
+        return;
+    }
+    // The host display stands in for a VESA card; -chipset has nothing to choose.
+    m.screen.Svga = SvgaKind::Vesa;
+    m.screen.BufferWidth = 320;
+    Say(m, "VESA compatible video card found\n");
+}

@@ -1,0 +1,63 @@
+// The band refresh run at every interrupt event: palette first, then the
+// current screen mode's renderer, the strips uncovered by the adjusts of
+// R#18 and, when the band ends the frame, the presentation.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "video/display.h"
+#include "video/palette.h"
+#include "video/render_common.h"
+#include "video/screen.h"
+
+namespace {
+
+// The strip a horizontal shift uncovers on every line of the band.
+void FillShiftStrip(Machine& m, int y1, int y2, int shift) {
+    int width = m.screen.BufferWidth;
+    uint8_t bg = BackdropPixel(m);
+    int size = std::abs(shift);
+    for (int y = y1; y <= y2; y++) {
+        uint8_t* row = LineStart(m, y);
+        std::memset(shift > 0 ? row : row + width - size, bg, size);
+    }
+}
+
+// The rows a vertical shift uncovers, filled when the frame is finished.
+void FillAdjustRows(Machine& m, int y2) {
+    int shift = VerticalAdjust(m);
+    if (shift == 0) return;
+    int width = m.screen.BufferWidth;
+    uint8_t* first = shift > 0 ? m.screen.FrameBuffer.get() + DisplayTopRow * width
+                               : LineStart(m, y2 + 1);
+    std::memset(first, BackdropPixel(m), static_cast<size_t>(std::abs(shift)) * width);
+}
+
+}  // namespace
+
+void RefreshScreen(Machine& m, int y1, int y2) {
+    if (!m.screen.FrameBuffer) return;
+    if (m.screen.PaletteDirty) RebuildPalette(m);
+    y1 = std::clamp(y1, 0, MaxDisplayLine);
+    y2 = std::clamp(y2, 0, MaxDisplayLine);
+    if (y1 > y2) std::swap(y1, y2);
+    int mode = m.vdp.ScreenMode;
+    if (mode < 0 || mode >= ScreenModeCount || !ModeTable[mode].refresh) return;
+    int shrink = m.screen.PixelShrink > 1 ? m.screen.PixelShrink : 1;
+    int shift = HorizontalAdjust(m) / shrink;
+
+    // A renderer shifted left writes up to 7 bytes before its row; those
+    // before display line 0 belong to the picture above and are kept.
+    uint8_t* origin = DisplayOrigin(m);
+    uint8_t saved[8];
+    std::memcpy(saved, origin - 8, 8);
+    ModeTable[mode].refresh(m, y1, y2);
+    std::memcpy(origin - 8, saved, 8);
+
+    if (shift != 0) FillShiftStrip(m, y1, y2, shift);
+    if (m.vdp.FrameFlag) {
+        FillAdjustRows(m, y2);
+        PresentFrame(m);
+    }
+}

@@ -1,0 +1,133 @@
+// Screenshots as 8-bit BMP files, and the file "pp" with the pattern and
+// colour tables of the moment, written beside each screenshot.
+#include "video/screenshot.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "video/render_common.h"
+
+namespace {
+
+constexpr int BmpHeaderSize = 54;
+constexpr int BmpResolution = 1512;
+constexpr int TableDumpSize = 5120;
+constexpr int BeepFrequency = 440;
+constexpr int BeepMilliseconds = 100;
+constexpr int CounterEnd = 8;   // "Tavo" + four digits: digits at 4-7
+
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+bool WriteAll(std::FILE* f, const uint8_t* data, size_t size) {
+    return std::fwrite(data, 1, size, f) == size;
+}
+
+// Copies size bytes of VRAM from base, wrapping in the VDP's address space.
+void CopyVram(const Machine& m, uint32_t base, uint8_t* out, int size) {
+    for (int i = 0; i < size; i++) out[i] = VramByteAt(m, base + i);
+}
+
+void WriteTableDump(const Machine& m) {
+    std::FILE* f = std::fopen("pp", "wb");
+    if (!f) return;
+    uint8_t tables[2 * TableDumpSize];
+    CopyVram(m, m.vdp.ChrGen, tables, TableDumpSize);
+    CopyVram(m, m.vdp.ColTab, tables + TableDumpSize, TableDumpSize);
+    WriteAll(f, tables, sizeof tables);
+    std::fclose(f);
+}
+
+void Beep(Machine& m) {
+    Platform* p = m.platform;
+    if (m.options.sound != 0 && p && p->Beep) p->Beep(p->context, BeepFrequency, BeepMilliseconds);
+}
+
+}  // namespace
+
+int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
+             const uint8_t* pixels, const PaletteEntry* palette) {
+    std::FILE* f = std::fopen(name, "wb");
+    if (!f) return -1;
+    uint32_t rowLength = (static_cast<uint32_t>(bitsPerPixel) * width + 7) / 8;
+    uint32_t paddedRow = (rowLength + 3) & ~3u;
+    uint32_t sourceStep = (static_cast<uint32_t>(bitsPerPixel) * pitch + 7) / 8;
+    uint32_t dataOffset = BmpHeaderSize + 4 * colours;
+
+    uint8_t header[BmpHeaderSize] = {'B', 'M'};
+    Put32(header + 2, dataOffset + height * paddedRow);
+    Put32(header + 10, dataOffset);
+    Put32(header + 14, 40);
+    Put32(header + 18, width);
+    Put32(header + 22, height);
+    Put16(header + 26, 1);
+    Put16(header + 28, bitsPerPixel);
+    Put32(header + 38, BmpResolution);
+    Put32(header + 42, BmpResolution);
+    Put32(header + 46, colours);
+    Put32(header + 50, colours);
+    bool ok = WriteAll(f, header, sizeof header);
+    for (int i = 0; ok && i < colours; i++) {
+        uint8_t quad[4] = {palette[i].b, palette[i].g, palette[i].r, 0};
+        ok = WriteAll(f, quad, 4);
+    }
+    static const uint8_t padding[4] = {};
+    for (int y = height - 1; ok && y >= 0; y--) {
+        ok = WriteAll(f, pixels + static_cast<size_t>(y) * sourceStep, rowLength) &&
+             WriteAll(f, padding, paddedRow - rowLength);
+    }
+    if (std::fclose(f) != 0) ok = false;
+    return ok ? 0 : -2;
+}
+
+int AdvanceScreenshotName(char* name) {
+    int digit = CounterEnd - 1;
+    while (digit >= CounterEnd - 4 && name[digit] == '9') digit--;
+    if (digit < CounterEnd - 4) return 0;
+    name[digit]++;
+    for (int i = digit + 1; i < CounterEnd; i++) name[i] = '0';
+    return 1;
+}
+
+void FindScreenshotName(Machine& m) {
+    char* name = m.screen.ScreenshotName;
+    std::strcpy(name, "Tavo0000.bmp");
+    for (;;) {
+        std::FILE* f = std::fopen(name, "rb");
+        if (!f) break;
+        std::fclose(f);
+        if (!AdvanceScreenshotName(name)) break;
+    }
+    if (m.options.verbose) {
+        std::printf("Next screenshot will be %s\n", name);
+        std::fflush(stdout);
+    }
+}
+
+int SaveScreenshot(Machine& m, const char* name) {
+    const ScreenState& s = m.screen;
+    if (!s.FrameBuffer) return -1;
+    int width = s.BufferWidth;
+    if (width == 640 && !s.WideText) width = 512;
+    int height = (m.vdp.VdpRegs[9] & 0x80) ? 212 : 192;
+    const uint8_t* pixels =
+        s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth + (s.BufferWidth - width) / 2;
+    return WriteBmp(name, 8, 256, s.BufferWidth, width, height, pixels, s.DacShadow);
+}
+
+void ScreenshotStep(Machine& m) {
+    WriteTableDump(m);
+    Beep(m);
+    SaveScreenshot(m, m.screen.ScreenshotName);
+    AdvanceScreenshotName(m.screen.ScreenshotName);
+    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
+}

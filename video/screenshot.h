@@ -1,0 +1,26 @@
+// Screenshots: the hot key's request is served by the next presented frame,
+// which writes an 8-bit BMP file "TavoNNNN.bmp" in the current directory.
+#pragma once
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct Machine;
+
+// Writes an uncompressed BMP, rows bottom-up; pitch is the distance between
+// source rows in pixels. 0 on success, -1 when the file cannot be created,
+// -2 on a write error (the file is closed and left incomplete).
+int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
+             const uint8_t* pixels, const PaletteEntry* palette);
+// Advances the four-digit counter of a "TavoNNNN.bmp" name; 0 when there is
+// no further name (the counter stands at 9999).
+int AdvanceScreenshotName(char* name);
+// Start-up: the first screenshot name not taken yet; prints
+// "Next screenshot will be %s\n".
+void FindScreenshotName(Machine& m);
+// Writes the finished picture (display line 0 from buffer row 9, 192 or 212
+// lines) with DacShadow as palette. Returns WriteBmp's result.
+int SaveScreenshot(Machine& m, const char* name);
+// The screenshot step of PresentFrame: the file "pp", the picture under the
+// current name, the beep; advances the name and consumes the request.
+void ScreenshotStep(Machine& m);

@@ -1,0 +1,172 @@
+// Sprite selection and the line buffer they are drawn into, and the collision
+// check of S#0. Sprite mode 1 (TMS9918) serves SCREEN 1-3, sprite mode 2 with
+// per-line colours and the CC bit SCREEN 4-8. Every VRAM access is masked into
+// the 128 KB address space: the attribute table is the program's to fill.
+#include <algorithm>
+
+#include "machine/machine.h"
+#include "video/sprites.h"
+#include "video/vdp.h"
+
+namespace {
+
+constexpr uint8_t ColourEC = 0x80;   // early clock: 32 columns to the left
+constexpr uint8_t ColourCC = 0x40;   // OR with the sprite selected before
+constexpr uint8_t TerminatorMode1 = 0xD0;
+constexpr uint8_t TerminatorMode2 = 0xD8;
+constexpr uint32_t LineColourTableOffset = 0x200;   // per-line colours lie below SprTab
+
+uint8_t VramAt(const Vdp& v, uint32_t address) {
+    return v.Vram[address & VramMask];
+}
+
+bool SpriteModeTwo(const Vdp& v) {
+    return v.ScreenMode >= 4;
+}
+
+bool LargeSprites(const Vdp& v) {
+    return v.VdpRegs[1] & 0x02;   // R#1 SI
+}
+
+bool Magnified(const Vdp& v) {
+    return v.VdpRegs[1] & 0x01;   // R#1 MAG
+}
+
+bool ColourZeroShows(const Vdp& v) {
+    return v.VdpRegs[8] & 0x20;   // R#8 TP
+}
+
+// Shape row of pattern offset `pattern`: 8 bits, or 16 with the right half
+// 16 bytes further, as the high bits of a 16-bit value.
+uint16_t ShapeRow(const Vdp& v, uint32_t pattern, bool large) {
+    const uint16_t left = VramAt(v, v.SprGen + pattern);
+    return large ? uint16_t(left << 8 | VramAt(v, v.SprGen + pattern + 16)) : uint16_t(left << 8);
+}
+
+void SelectSprites(Vdp& v, int y) {
+    SpriteState& s = v.sprites;
+    const bool modeTwo = SpriteModeTwo(v);
+    const bool large = LargeSprites(v);
+    const bool magnified = Magnified(v);
+    bool plainSelected = false;
+    s.selectedCount = 0;
+    for (int i = 0; i < s.SpriteCount && s.selectedCount < s.SpriteLimit; ++i) {
+        int row = y - s.SpriteTop[i];
+        if (row < 0 || row >= s.SpriteHeight) continue;
+        if (magnified) row /= 2;
+        const uint32_t attribute = v.SprTab + uint32_t(i) * 4;
+        const uint8_t colour = modeTwo
+            ? VramAt(v, v.SprTab - LineColourTableOffset + uint32_t(i) * 16 + uint32_t(row))
+            : VramAt(v, attribute + 3);
+        const bool cc = modeTwo && (colour & ColourCC);
+        if (cc && !plainSelected) continue;
+        uint32_t number = VramAt(v, attribute + 2);
+        if (large) number &= 0xFC;
+        SpriteRecord& record = s.selected[s.selectedCount];
+        record.colour = colour & 0x0F;
+        record.position = uint16_t(VramAt(v, attribute + 1) + SpriteLineOrigin - ((colour & ColourEC) ? 32 : 0));
+        record.pattern = uint16_t(number * 8 + uint32_t(row));
+        record.orFlag = false;
+        if (cc) s.selected[s.selectedCount - 1].orFlag = true;
+        else plainSelected = true;
+        ++s.selectedCount;
+    }
+}
+
+}  // namespace
+
+void PrepareSprites(Machine& m) {
+    Vdp& v = m.vdp;
+    SpriteState& s = v.sprites;
+    const bool modeTwo = SpriteModeTwo(v);
+    const uint8_t terminator = modeTwo ? TerminatorMode2 : TerminatorMode1;
+    s.SpriteCount = 0;
+    if (v.Vram) {
+        for (int i = 0; i < MaxSprites; ++i) {
+            const uint8_t y = VramAt(v, v.SprTab + uint32_t(i) * 4);
+            if (y == terminator) break;
+            int top = (y - v.VdpRegs[23] + 1) & 0xFF;
+            if (top > 212) top -= 256;
+            s.SpriteTop[i] = int16_t(top);
+            s.SpriteCount = i + 1;
+        }
+    }
+    s.SpriteHeight = (LargeSprites(v) ? 16 : 8) << (Magnified(v) ? 1 : 0);
+    s.SpriteLimit = m.options.sprite == 0 ? MaxSprites : modeTwo ? 8 : 4;
+}
+
+int RenderSpriteLine(Machine& m, int y) {
+    Vdp& v = m.vdp;
+    SpriteState& s = v.sprites;
+    if (!v.Vram || v.ScreenMode < 1 || v.ScreenMode > 8) return SpriteLineOrigin;
+    SelectSprites(v, y);
+    const bool large = LargeSprites(v);
+    const int width = large ? 16 : 8;
+    const int step = Magnified(v) ? 2 : 1;
+    int end = SpriteLineOrigin;
+    // The lowest sprite number is drawn last and wins.
+    for (int k = s.selectedCount - 1; k >= 0; --k) {
+        const SpriteRecord& record = s.selected[k];
+        if (record.colour == 0 && !ColourZeroShows(v)) continue;
+        const uint8_t pixel = uint8_t(0x80 | record.colour);
+        const uint16_t shape = ShapeRow(v, record.pattern, large);
+        uint8_t* out = s.SpriteLine + record.position;
+        for (int bit = 0; bit < width; ++bit) {
+            if (!(shape & (0x8000 >> bit))) continue;
+            for (int repeat = 0; repeat < step; ++repeat) {
+                uint8_t& b = out[bit * step + repeat];
+                b = record.orFlag ? uint8_t(b | pixel) : pixel;
+            }
+        }
+        end = std::max(end, record.position + s.SpriteHeight);
+    }
+    return std::min(end, SpriteLineEnd);
+}
+
+void CheckSpriteCollision(Machine& m) {
+    Vdp& v = m.vdp;
+    v.VdpStatus[0] = uint8_t((v.VdpStatus[0] & 0x9F) | 0x1F);
+    if (!v.Vram) return;
+    const bool large = LargeSprites(v);
+    const int size = large ? 16 : 8;
+
+    struct Shape { uint8_t y, x; uint16_t rows[16]; };
+    Shape shapes[MaxSprites];
+    int count = 0;
+    for (int i = 0; i < MaxSprites; ++i) {
+        const uint32_t attribute = v.SprTab + uint32_t(i) * 4;
+        const uint8_t y = VramAt(v, attribute);
+        if (y == TerminatorMode1) break;
+        if ((VramAt(v, attribute + 3) & 0x0F) == 0 && !ColourZeroShows(v)) continue;
+        Shape& shape = shapes[count++];
+        shape.y = y;
+        shape.x = VramAt(v, attribute + 1);
+        uint32_t number = VramAt(v, attribute + 2);
+        if (large) number &= 0xFC;
+        for (int row = 0; row < size; ++row) shape.rows[row] = ShapeRow(v, number * 8 + uint32_t(row), large);
+    }
+
+    // Offsets modulo 256 read as -size+1 ... size-1; anything else cannot overlap.
+    const auto nearOffset = [size](int difference, int& offset) {
+        offset = int8_t(uint8_t(difference));
+        return offset > -size && offset < size;
+    };
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            const Shape& a = shapes[i];
+            const Shape& b = shapes[j];
+            int dy, dx;
+            if (!nearOffset(a.y - b.y, dy) || !nearOffset(a.x - b.x, dx)) continue;
+            // Row ra of A lies beside row ra + dy of B.
+            for (int ra = std::max(0, -dy); ra < size && ra + dy < size; ++ra) {
+                const uint16_t rowA = a.rows[ra];
+                const uint16_t rowB = b.rows[ra + dy];
+                const uint16_t common = dx >= 0 ? uint16_t((rowA >> dx) & rowB) : uint16_t(rowA & (rowB >> -dx));
+                if (common) {
+                    v.VdpStatus[0] |= StatusC;
+                    return;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+// The 32 hardware sprites: per-line selection and drawing over the picture,
+// and the collision flag of S#0.
+#pragma once
+#include <cstdint>
+
+struct Machine;
+
+constexpr int SpriteLineOrigin = 32;    // SpriteLine index of screen column 0
+constexpr int SpriteLineSize = 320;     // columns -32 to 287
+constexpr int SpriteLineEnd = 288;      // one past the last index worth copying
+constexpr int MaxSprites = 32;
+
+// One sprite chosen for the line being drawn.
+struct SpriteRecord {
+    uint16_t position;   // SpriteLine index of the sprite's first column
+    uint16_t pattern;    // offset from SprGen of the shape row
+    uint8_t colour;      // 0-15
+    bool orFlag;         // OR into SpriteLine instead of storing
+};
+
+struct SpriteState {
+    int16_t SpriteTop[MaxSprites] = {};
+    int SpriteCount = 0;
+    int SpriteHeight = 8;
+    int SpriteLimit = MaxSprites;
+    uint8_t SpriteLine[SpriteLineSize] = {};
+    SpriteRecord selected[MaxSprites] = {};
+    int selectedCount = 0;
+};
+
+// SCREEN 8 draws sprites with these fixed GGGRRRBB pixel values.
+inline constexpr uint8_t Screen8SpriteColours[16] = {
+    0x00, 0x02, 0x10, 0x12, 0x80, 0x82, 0x90, 0x92,
+    0x49, 0x4B, 0x59, 0x5B, 0xC9, 0xCB, 0xD9, 0xDB,
+};
+
+void PrepareSprites(Machine& m);
+// Fills SpriteLine for display line y; returns one past the last index to copy.
+int RenderSpriteLine(Machine& m, int y);
+// Draws the sprites of display lines y1-y2 into FrameBuffer, choosing the
+// variant (standard, 640 wide, SCREEN 8) from the screen mode and buffer.
+void DrawSprites(Machine& m, int y1, int y2);
+void CheckSpriteCollision(Machine& m);

@@ -1,0 +1,126 @@
+// The 313-line frame: retrace bits, frame and line interrupts, the band of
+// display lines rendered at each interrupt event, frame skipping and blink.
+#include "host/host.h"
+#include "machine/machine.h"
+#include "video/screen.h"
+#include "video/sprites.h"
+#include "video/vdp.h"
+
+namespace {
+
+constexpr int LinesPerFrame = 313;
+constexpr int TicksPerLine = 3;
+
+// Line of the line interrupt; L_end when none can occur in this frame.
+int LineInterruptLine(const Vdp& v, int lastLine) {
+    const int line = (v.VdpRegs[19] - v.VdpRegs[23]) & 0xFF;
+    return (line > lastLine || !(v.VdpRegs[0] & 0x10)) ? lastLine : line;
+}
+
+void DecideFrame(Machine& m) {
+    Vdp& v = m.vdp;
+    const int pacing = SyncFrame(m);
+    if (v.UpdatePeriod == 0) {
+        v.DrawFrame = pacing != 0;
+        return;
+    }
+    v.DrawFrame = false;
+    if (--v.SkipCount <= 0) {
+        v.SkipCount = v.UpdatePeriod;
+        v.DrawFrame = true;
+    }
+}
+
+// 80-column text: blinking characters alternate between the R#12 and R#7
+// colours, R#13 giving the frames of each phase.
+void StepBlink(Vdp& v) {
+    if (v.BlinkCount > 0) {
+        --v.BlinkCount;
+        return;
+    }
+    v.BlinkPhase = !v.BlinkPhase;
+    const uint8_t r13 = v.VdpRegs[13];
+    if (r13 == 0) {
+        v.TextFgColor = v.FGColor;
+        v.TextBgColor = v.BGColor;
+        return;
+    }
+    v.BlinkCount = v.BlinkPhase ? r13 & 0x0F : r13 >> 4;
+    if (v.BlinkCount == 0) return;
+    if (v.BlinkPhase) {
+        v.TextFgColor = v.FGColor;
+        v.TextBgColor = v.BGColor;
+    } else {
+        v.TextFgColor = v.VdpRegs[12] >> 4;
+        v.TextBgColor = v.VdpRegs[12] & 0x0F;
+    }
+}
+
+}  // namespace
+
+int VdpInterrupt(Machine& m, VdpEvent kind) {
+    Vdp& v = m.vdp;
+    const bool frame = kind == VdpEvent::Frame;
+    if (frame) HostFrameEvents(m);
+    if (v.FrameFlag) {
+        DecideFrame(m);
+        StepBlink(v);
+    }
+
+    const int lastLine = LastDisplayLine(m);
+    int end;
+    if (frame) {
+        end = lastLine;
+        v.FrameFlag = true;
+        v.VdpStatus[0] = uint8_t((v.VdpStatus[0] | StatusF) & ~StatusC);
+    } else {
+        end = (v.VdpRegs[19] - v.VdpRegs[23] + v.LineDelay) & 0xFF;
+        if (end > lastLine) end = lastLine;
+        v.VdpStatus[1] |= StatusFH;
+        v.FrameFlag = false;
+    }
+    if (v.FirstLine > end) {
+        const int first = end;
+        end = v.FirstLine;
+        v.FirstLine = uint8_t(first);
+    }
+    if (v.DrawFrame) RefreshScreen(m, v.FirstLine, end);
+    v.FirstLine = end < lastLine ? uint8_t(end + 1) : 0;
+    if (!(v.VdpRegs[8] & 0x02) && v.ScreenMode >= 1 && v.ScreenMode <= 8) CheckSpriteCollision(m);
+
+    if (frame && !(v.VdpRegs[1] & 0x20)) return IrqNone;
+    if (frame) {
+        ++v.VBlankCount;
+        v.VdpIrqFlags |= IrqFrameFlag;
+    } else {
+        v.VdpIrqFlags |= IrqLineFlag;
+    }
+    v.PendingIrq = 0xFF;
+    return 0xFF;
+}
+
+int LineTick(Machine& m) {
+    Vdp& v = m.vdp;
+    if (!v.ControlFirst) return IrqNone;   // a port 99h pair is half written: time stands still
+    if (++v.LinePhase == 1) {
+        v.VdpStatus[2] &= uint8_t(~StatusHR);
+        return IrqNone;
+    }
+    if (v.LinePhase < TicksPerLine) return IrqNone;
+
+    if (++v.ScanLine >= LinesPerFrame) {
+        v.ScanLine = 0;
+        v.VdpStatus[2] &= uint8_t(~StatusVR);
+        v.VAdjust = v.PendingVAdjust;
+    }
+    v.VdpStatus[2] |= StatusHR;
+    v.LinePhase = 0;
+
+    const int lastLine = LastDisplayLine(m);
+    if (v.ScanLine == lastLine) {
+        v.VdpStatus[2] |= StatusVR;
+        return VdpInterrupt(m, VdpEvent::Frame);
+    }
+    if (v.ScanLine == LineInterruptLine(v, lastLine)) return VdpInterrupt(m, VdpEvent::Line);
+    return IrqNone;
+}
