@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace machine_test;
+
 std::set<const uint8_t*> KnownBlocks(const Machine& m) {
     std::set<const uint8_t*> known = {m.memory.EmptyPage};
     for (const uint8_t* ram : m.memory.RamBlocks) {
@@ -23,7 +25,7 @@ std::set<const uint8_t*> KnownBlocks(const Machine& m) {
 
 TEST(BadProgram, WindowsStayInsideAllocatedBlocks) {
     for (uint8_t type = 0; type < MegaRomTypeCount; ++type) {
-        TestMachine t(6);
+        MachineUnderTest t(6);
         ScratchDir dir;
         InitIoState(t.m);
         t.m.options.romTypeA = type;

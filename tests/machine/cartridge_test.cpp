@@ -8,11 +8,13 @@
 
 namespace {
 
+using namespace machine_test;
+
 constexpr uint8_t Pages1And2InSlot1 = 0x14;
 constexpr uint8_t Pages1And2InSlot2 = 0x28;
 
 // A machine with one image loaded as cartridge A and pages 1 and 2 showing slot 1.
-struct CartridgeMachine : TestMachine {
+struct CartridgeMachine : MachineUnderTest {
     ScratchDir dir;
     CartridgeLoad result;
 
@@ -126,7 +128,7 @@ TEST(Cartridge, SccWindowReachesTheSoundSideWhateverTheSlotHolds) {
         {CartridgeImage(4, 0x40), 0, true}, {{}, 0, true},
     };
     for (const Case& c : cases) {
-        TestMachine t;
+        MachineUnderTest t;
         ScratchDir dir;
         t.m.options.romTypeA = c.type;
         if (!c.image.empty()) {
@@ -147,7 +149,7 @@ TEST(Cartridge, SccWindowReachesTheSoundSideWhateverTheSlotHolds) {
 }
 
 TEST(Cartridge, WritesOutsideTheCartridgeSlotsAreIgnored) {
-    TestMachine t;
+    MachineUnderTest t;
     RecordSound(t.m);
     WriteMemory(t.m, 0x9800, 1);   // page 2 in slot 0
     WritePrimarySlot(t.m, Pages1And2InSlot2);
@@ -189,7 +191,7 @@ class PlainRom : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(PlainRom, GoesWhereItsInitialisationAddressPoints) {
     const PlainCase c = GetParam();
-    TestMachine t(8, 1);
+    MachineUnderTest t(8, 1);
     ScratchDir dir;
     WriteFile(dir.File("plain.rom"), CartridgeImage(c.blocks, c.initHigh));
     ::testing::internal::CaptureStdout();
@@ -259,7 +261,7 @@ TEST(Cartridge, BadImagesFailWithTheirMessage) {
         {"truncated gzip", truncated, 0, "  Cartridge A: Loading...FAILED\n"},
     };
     for (const BadImage& c : cases) {
-        TestMachine t(8, 1);
+        MachineUnderTest t(8, 1);
         t.m.options.romTypeA = c.type;
         const std::string name = dir.File("bad.rom");
         WriteFile(name, c.bytes);
@@ -272,7 +274,7 @@ TEST(Cartridge, BadImagesFailWithTheirMessage) {
 }
 
 TEST(Cartridge, MissingFileIsAbsentAndSilent) {
-    TestMachine t(8, 1);
+    MachineUnderTest t(8, 1);
     ScratchDir dir;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(LoadCartridge(t.m, dir.File("none.rom").c_str(), 1), CartridgeLoad::Absent);
@@ -281,7 +283,7 @@ TEST(Cartridge, MissingFileIsAbsentAndSilent) {
 }
 
 TEST(Cartridge, MegaRomReportsBlocksAndMapperName) {
-    TestMachine t(8, 1);
+    MachineUnderTest t(8, 1);
     ScratchDir dir;
     t.m.options.romTypeB = 2;
     const std::string name = dir.File("mega.rom");
@@ -304,7 +306,7 @@ TEST(Cartridge, CompressedAndPlainImagesLoadAlike) {
     WriteFile(dir.File("plain.rom"), image);
     WriteFile(dir.File("packed.rom.gz"), GzipBytes(image, dir.File("tmp.gz")));
     CartridgeMachine plain(image, 0);
-    TestMachine packed;
+    MachineUnderTest packed;
     ASSERT_EQ(LoadCartridge(packed.m, dir.File("packed.rom.gz").c_str(), 0), CartridgeLoad::Loaded);
     for (int b = 0; b < 16; ++b) {
         EXPECT_EQ(0, std::memcmp(plain.m.carts.CartridgeBlocks[0][b], packed.m.carts.CartridgeBlocks[0][b], 0x2000));

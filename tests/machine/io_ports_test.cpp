@@ -10,7 +10,9 @@
 
 namespace {
 
-struct IoMachine : TestMachine {
+using namespace machine_test;
+
+struct IoMachine : MachineUnderTest {
     IoMachine() {
         InitIoState(m);
         RecordSound(m);

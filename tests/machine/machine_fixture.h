@@ -16,13 +16,15 @@
 #include "machine/machine.h"
 #include "machine/memory.h"
 
+namespace machine_test {
+
 // A machine with the empty page and 'ram' RAM blocks, the memory map as after
 // start, and quiet unless a test turns verbose on.
-struct TestMachine {
+struct MachineUnderTest {
     std::unique_ptr<Machine> owner = std::make_unique<Machine>();
     Machine& m = *owner;
 
-    explicit TestMachine(int ram = 8, uint8_t verbose = 0) {
+    explicit MachineUnderTest(int ram = 8, uint8_t verbose = 0) {
         m.options.verbose = 0;
         m.options.ram = ram;
         m.options.cartA = nullptr;
@@ -33,7 +35,7 @@ struct TestMachine {
         ConnectBus(m);
         m.options.verbose = verbose;
     }
-    ~TestMachine() { ReleaseMachineMemory(m); }
+    ~MachineUnderTest() { ReleaseMachineMemory(m); }
 
     uint8_t* Window(int n) const { return m.cpu.bus.PageTable[n]; }
     bool ShowsEmpty(int n) const { return m.cpu.bus.PageTable[n] == m.memory.EmptyPage; }
@@ -92,7 +94,7 @@ inline std::vector<uint8_t> CartridgeImage(int blocks, uint8_t initHigh = 0x40) 
 }
 
 // The block number a window shows, or -1 for the empty page.
-inline int ShownBlock(const TestMachine& t, int window) {
+inline int ShownBlock(const MachineUnderTest& t, int window) {
     if (t.ShowsEmpty(window)) return -1;
     const uint8_t* block = t.Window(window);
     return block[BlockTagOffset] | block[BlockTagOffset + 1] << 8;
@@ -133,3 +135,5 @@ inline void RecordSound(Machine& m) {
     SoundCalls().clear();
     m.sound.driver = &RecordingDriver();
 }
+
+}  // namespace machine_test

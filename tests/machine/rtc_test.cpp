@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace machine_test;
+
 void WriteRegister(Machine& m, uint8_t r, uint8_t value) {
     OutPort(m, 0xB4, r);
     OutPort(m, 0xB5, value);
@@ -52,7 +54,7 @@ TEST(Rtc, BlockZeroReadsTheDigitsOfTheLocalTime) {
          {0xF8, 0xF0, 0xF9, 0xF5, 0xF9, 0xF0, 0xF1, 0xF8, 0xF2, 0xF2, 0xF1, 0xF5, 0xF4}},
     };
     for (const Case& c : cases) {
-        TestMachine t;
+        MachineUnderTest t;
         InitIoState(t.m);
         t.m.clock.TimeOverride = c.when;
         std::vector<uint8_t> read;
@@ -69,7 +71,7 @@ TEST(Rtc, MemoryBlocksKeepWhatIsWritten) {
         bool changed;
     };
     for (const Case c : {Case{2, 4, 0x07, 30, true}, Case{1, 12, 0x3A, 25, false}, Case{3, 0, 0x16, 39, true}}) {
-        TestMachine t;
+        MachineUnderTest t;
         InitIoState(t.m);
         SelectBlock(t.m, c.block);
         WriteRegister(t.m, c.reg, c.value);
@@ -80,7 +82,7 @@ TEST(Rtc, MemoryBlocksKeepWhatIsWritten) {
 }
 
 TEST(Rtc, ModeRegisterAndUnusedRegisters) {
-    TestMachine t;
+    MachineUnderTest t;
     InitIoState(t.m);
     SelectBlock(t.m, 0x0B);
     EXPECT_EQ(ReadRegister(t.m, 13), 0xFB);
@@ -101,7 +103,7 @@ TEST(Rtc, CmosRomOfTheWrongSizeGivesTheDefaults) {
     for (const Case c : {Case{40, "Found CMOS.ROM: loading...FAILED\n", false},
                          Case{52, "Found CMOS.ROM: loading...OK\n", true},
                          Case{0, "", false}}) {
-        TestMachine t(8, 1);
+        MachineUnderTest t(8, 1);
         ScratchDir dir;
         t.m.RomFileNames[RomCmos] = dir.File("cmos.rom");
         if (c.size) WriteFile(t.m.RomFileNames[RomCmos], std::vector<uint8_t>(c.size, 0x11));
@@ -116,7 +118,7 @@ TEST(Rtc, CmosRomOfTheWrongSizeGivesTheDefaults) {
 }
 
 TEST(Rtc, CmosRomIsWrittenBackOnlyWhenTheSetupChanged) {
-    TestMachine t(8, 1);
+    MachineUnderTest t(8, 1);
     ScratchDir dir;
     t.m.RomFileNames[RomCmos] = dir.File("cmos.rom");
     WriteFile(t.m.RomFileNames[RomCmos], std::vector<uint8_t>(40, 0x11));
@@ -136,7 +138,7 @@ TEST(Rtc, CmosRomIsWrittenBackOnlyWhenTheSetupChanged) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(WriteCmosBack(t.m));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Writing CMOS.ROM...OK\n");
-    TestMachine again;
+    MachineUnderTest again;
     again.m.RomFileNames[RomCmos] = t.m.RomFileNames[RomCmos];
     LoadCmosRom(again.m);
     EXPECT_EQ(0, std::memcmp(again.m.clock.CmosMemory, t.m.clock.CmosMemory, CmosSize));

@@ -8,16 +8,18 @@
 
 namespace {
 
+using namespace machine_test;
+
 constexpr uint8_t AllPagesSlot3 = 0xFF;
 constexpr uint8_t AllPagesSubslot2 = 0xAA;
 
-void SelectRamEverywhere(TestMachine& t) {
+void SelectRamEverywhere(MachineUnderTest& t) {
     WritePrimarySlot(t.m, AllPagesSlot3);
     WriteMemory(t.m, 0xFFFF, AllPagesSubslot2);
 }
 
 TEST(Slots, AfterStartEveryPageShowsSlotZeroAndNothingIsWritable) {
-    TestMachine t;
+    MachineUnderTest t;
     for (int w = 0; w < 8; ++w) EXPECT_TRUE(t.ShowsEmpty(w)) << w;
     WriteMemory(t.m, 0xC000, 0x12);
     EXPECT_EQ(ReadMemory(t.m, 0xC000), 0xFF);
@@ -26,7 +28,7 @@ TEST(Slots, AfterStartEveryPageShowsSlotZeroAndNothingIsWritable) {
 }
 
 TEST(Slots, SlotThreeTwoEverywhereShowsTheMapperBlocksInOrder) {
-    TestMachine t;
+    MachineUnderTest t;
     SelectRamEverywhere(t);
     EXPECT_EQ(ReadMemory(t.m, 0xFFFF), 0x55);
     for (int p = 0; p < 4; ++p) {
@@ -44,7 +46,7 @@ TEST(Slots, SlotThreeTwoEverywhereShowsTheMapperBlocksInOrder) {
 }
 
 TEST(Slots, FFFFOutsideSlotThreeIsTheMemoryOfThatSlot) {
-    TestMachine t;
+    MachineUnderTest t;
     uint8_t rom[0x2000];
     std::memset(rom, 0x3C, sizeof rom);
     WriteMemory(t.m, 0xFFFF, 0xAA);   // dropped: page 3 shows slot 0
@@ -60,7 +62,7 @@ TEST(Slots, FFFFOutsideSlotThreeIsTheMemoryOfThatSlot) {
 }
 
 TEST(Slots, SubslotBitsWaitForSlotThree) {
-    TestMachine t;
+    MachineUnderTest t;
     WritePrimarySlot(t.m, 0xC0);   // page 3 in slot 3, pages 0-2 in slot 0
     WriteMemory(t.m, 0xFFFF, 0x80 | 0x20);   // page 3 -> 3-2, page 2 -> 3-2
     EXPECT_TRUE(t.ShowsEmpty(4));
@@ -72,7 +74,7 @@ TEST(Slots, SubslotBitsWaitForSlotThree) {
 }
 
 TEST(Slots, RewritingTheSameValueChangesNothing) {
-    TestMachine t;
+    MachineUnderTest t;
     SelectRamEverywhere(t);
     uint8_t* marker = t.m.memory.EmptyPage;
     t.m.cpu.bus.PageTable[0] = marker;
@@ -95,7 +97,7 @@ class MapperMask : public ::testing::TestWithParam<MapperCase> {};
 
 TEST_P(MapperMask, KeepsTheSegmentInsideTheRam) {
     const MapperCase c = GetParam();
-    TestMachine t(c.ram);
+    MachineUnderTest t(c.ram);
     WriteMapper(t.m, 2, c.written);
     EXPECT_EQ(t.m.memory.MapperRegisters[2], c.stored);
     EXPECT_EQ(ReadMapper(t.m, 2), c.readBack);
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, MapperMask,
                                            MapperCase{256, 0xC8, 0xC8, 0xC8}, MapperCase{1, 0xFF, 0, 0xFF}));
 
 TEST(Slots, MapperBlockPastTheRamShowsTheEmptyPage) {
-    TestMachine t(6);   // mask 7: blocks 6 and 7 do not exist
+    MachineUnderTest t(6);   // mask 7: blocks 6 and 7 do not exist
     SelectRamEverywhere(t);
     for (uint8_t block : {6, 7}) {
         WriteMapper(t.m, 1, block);
@@ -124,7 +126,7 @@ TEST(Slots, MapperBlockPastTheRamShowsTheEmptyPage) {
 }
 
 TEST(Slots, MapperWriteForAPageInAnotherSlotWaitsForSlotThreeTwo) {
-    TestMachine t;
+    MachineUnderTest t;
     WriteMapper(t.m, 2, 5);
     EXPECT_TRUE(t.ShowsEmpty(4));
     WritePrimarySlot(t.m, 0xF0);   // pages 2 and 3 in slot 3, sub-slot 0
@@ -135,7 +137,7 @@ TEST(Slots, MapperWriteForAPageInAnotherSlotWaitsForSlotThreeTwo) {
 }
 
 TEST(Slots, MapperTraceOnlyForChanges) {
-    TestMachine t(8, 8);
+    MachineUnderTest t(8, 8);
     ::testing::internal::CaptureStdout();
     WriteMapper(t.m, 2, 5);
     WriteMapper(t.m, 2, 5);
@@ -145,7 +147,7 @@ TEST(Slots, MapperTraceOnlyForChanges) {
 }
 
 TEST(Slots, HardResetClearsRamAndSelectsSlotZero) {
-    TestMachine t;
+    MachineUnderTest t;
     SelectRamEverywhere(t);
     WriteMemory(t.m, 0x1234, 0x77);
     WriteMapper(t.m, 0, 6);
@@ -158,7 +160,7 @@ TEST(Slots, HardResetClearsRamAndSelectsSlotZero) {
 }
 
 TEST(Slots, BusFunctionsReachTheMachine) {
-    TestMachine t;
+    MachineUnderTest t;
     Z80Bus& bus = t.m.cpu.bus;
     bus.OutPort(bus.context, 0x12A8, AllPagesSlot3);
     bus.WriteMemory(bus.context, 0xFFFF, AllPagesSubslot2);

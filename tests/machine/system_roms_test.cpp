@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace machine_test;
+
 // A ROM file of 16 KB pages; every byte of page n is 'base + n', so a window
 // tells which file and page it shows.
 std::vector<uint8_t> RomImage(int pages, uint8_t base) {
@@ -25,11 +27,11 @@ constexpr uint8_t ExtensionTag = 0x10, MainTag = 0x20, DiskTag = 0x30, Rs232Tag 
 
 // A machine whose ROM file names point into a scratch directory; the files
 // exist only when a test writes them.
-struct RomMachine : TestMachine {
+struct RomMachine : MachineUnderTest {
     ScratchDir dir;
     std::string cartA, cartB;
 
-    explicit RomMachine(uint8_t model, uint8_t verbose = 1) : TestMachine(8, 0) {
+    explicit RomMachine(uint8_t model, uint8_t verbose = 1) : MachineUnderTest(8, 0) {
         static const char* const names[RomFileCount] = {"msx.rom",   "msx2ext.rom", "msx2.rom",  "msx2pext.rom",
                                                         "msx2p.rom", "cmos.rom",    "disk.rom",  "rs232.rom",
                                                         "fmpac.rom", "painter.rom", "msxdos2.rom"};

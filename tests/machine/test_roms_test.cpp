@@ -9,12 +9,14 @@
 
 namespace {
 
+using namespace machine_test;
+
 std::string TestRom(const char* name) {
     return std::string(TAVO_TEST_ROM_DIR) + "/" + name;
 }
 
 TEST(TestRoms, PlainRomIsA16kCartridgeAt4000) {
-    TestMachine t(8, 1);
+    MachineUnderTest t(8, 1);
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(LoadCartridge(t.m, TestRom("plain16k.rom").c_str(), 0), CartridgeLoad::Loaded);
     const std::string log = ::testing::internal::GetCapturedStdout();
@@ -24,7 +26,7 @@ TEST(TestRoms, PlainRomIsA16kCartridgeAt4000) {
 }
 
 TEST(TestRoms, KonamiSccRomHasCodeForEveryBankAt6000) {
-    TestMachine t;
+    MachineUnderTest t;
     t.m.options.romTypeA = MegaRomKonami8k;
     ASSERT_EQ(LoadCartridge(t.m, TestRom("konami_scc.rom").c_str(), 0), CartridgeLoad::Loaded);
     EXPECT_EQ(t.m.carts.CartridgeBlockMask[0], 15);
