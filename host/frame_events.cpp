@@ -30,6 +30,14 @@ void WaitOutPause(Machine& m) {
     m.host.NextFrameTime = TickCount(m);
 }
 
+// While F6 is held the register file goes to the file "VDP" every frame.
+void DumpVdpRegisters(const Machine& m) {
+    if (std::FILE* f = std::fopen("VDP", "wb")) {
+        std::fwrite(m.vdp.VdpRegs, 1, 64, f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 void HostFrameEvents(Machine& m) {
@@ -37,6 +45,7 @@ void HostFrameEvents(Machine& m) {
     RunTimerTicks(m);
     if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);
     if (m.host.PauseFlag) WaitOutPause(m);
+    if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
     if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
     // The built-in menu is not built yet: its request is dropped.

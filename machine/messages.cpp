@@ -11,6 +11,8 @@ void Say(const Machine& m, const char* format, ...) {
     va_start(args, format);
     std::vprintf(format, args);
     va_end(args);
+    // Each step shows on the screen before the next one runs.
+    std::fflush(stdout);
 }
 
 void Trace(const Machine& m, unsigned bit, const char* format, ...) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/messages.h"
 #include "platform/platform.h"
 #include "video/palette.h"
 #include "video/screenshot.h"
@@ -109,12 +110,6 @@ void SwitchForScreen(Machine& m, int wanted) {
     if (!m.options.modeswitch) return;
     m.options.video = wanted;
     SetVideoMode(m);
-}
-
-void Say(const Machine& m, const char* text) {
-    if (m.options.verbose == 0) return;
-    std::fputs(text, stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace

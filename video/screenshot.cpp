@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/messages.h"
 #include "platform/platform.h"
 #include "video/render_common.h"
 
@@ -107,10 +108,7 @@ void FindScreenshotName(Machine& m) {
         std::fclose(f);
         if (!AdvanceScreenshotName(name)) break;
     }
-    if (m.options.verbose) {
-        std::printf("Next screenshot will be %s\n", name);
-        std::fflush(stdout);
-    }
+    Say(m, "Next screenshot will be %s\n", name);
 }
 
 int SaveScreenshot(Machine& m, const char* name) {

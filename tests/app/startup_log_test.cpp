@@ -104,3 +104,19 @@ TEST(StartupLog, VerboseZeroIsSilentButForThePrompt) {
     EXPECT_EQ(lines[3], "Press ESC to cancel, or any other key to start MSX emulation...");
     fs::remove_all(roms);
 }
+
+TEST(HotKeys, HeldF6WritesTheVdpRegisters) {
+    if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    std::string dir = MakeScratchDirectory("f6");
+    ProgramResult r = RunHeadless("--frames 60 --press 50:40:3", dir);   // 40h: F6
+    EXPECT_EQ(r.status, 0);
+    fs::path dump = fs::path(dir) / "VDP";
+    ASSERT_TRUE(fs::exists(dump));
+    ASSERT_EQ(fs::file_size(dump), 64u);
+    std::FILE* f = std::fopen(dump.c_str(), "rb");
+    uint8_t regs[64];
+    ASSERT_EQ(std::fread(regs, 1, 64, f), 64u);
+    std::fclose(f);
+    EXPECT_NE(regs[1] & 0x40, 0);   // the BIOS has the display on by then
+    fs::remove_all(dir);
+}
