@@ -86,13 +86,6 @@ void CloseStreams(Machine& m) {
     m.sound.SoundLog = nullptr;
 }
 
-// Waits a moment for the host; polling the keyboard meanwhile.
-void IdleForKeys(Machine& m) {
-    PumpKeyboard(m);
-    Platform* p = m.platform;
-    if (p && p->WaitUntil && p->Clock) p->WaitUntil(p->context, p->Clock(p->context) + 11932);
-}
-
 // The start prompt: any key starts, Esc cancels. A host that cannot deliver
 // keys at all starts at once.
 bool WaitForStartKey(Machine& m) {
@@ -100,7 +93,7 @@ bool WaitForStartKey(Machine& m) {
     std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
     if (!m.platform || !m.platform->ReadScanCodes) return true;
     m.host.PauseFlag = 1;
-    while (m.host.PauseFlag) IdleForKeys(m);
+    WaitWhilePaused(m);
     return !m.host.KeyState[EscapeKey];
 }
 

@@ -18,14 +18,9 @@ bool Held(const Machine& m, std::initializer_list<uint8_t> keys) {
     return true;
 }
 
-// A pause holds the emulation here until a key press clears PauseFlag.
 void WaitOutPause(Machine& m) {
     m.sound.driver->Pause(m);
-    while (m.host.PauseFlag) {
-        PumpKeyboard(m);
-        if (m.platform && m.platform->WaitUntil && m.platform->Clock)
-            m.platform->WaitUntil(m.platform->context, m.platform->Clock(m.platform->context) + 11932);
-    }
+    WaitWhilePaused(m);
     m.sound.driver->Resume(m);
     m.host.NextFrameTime = TickCount(m);
 }

@@ -28,6 +28,9 @@ struct HostState {
 bool KeyboardEvent(Machine& m, uint8_t code);
 // Feeds every scan code the host has delivered since the last call.
 void PumpKeyboard(Machine& m);
+// Holds the emulation until a key press clears PauseFlag. Bytes are taken one
+// at a time, so the keys held at that moment are known afterwards.
+void WaitWhilePaused(Machine& m);
 void InstallKeyboard(Machine& m);
 void RestoreKeyboard(Machine& m);
 

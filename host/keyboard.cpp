@@ -47,6 +47,7 @@ constexpr std::array<MatrixKey, 256> BuildScanCodeMap() {
 constexpr std::array<MatrixKey, 256> ScanCodeMap = BuildScanCodeMap();
 
 constexpr uint8_t RightCtrl = Extended + 0x1D;
+constexpr uint64_t IdleWait = 11932;   // 10 ms of host time between looks at the keyboard
 
 // The hot keys by their press code; each acts on press only, except F6.
 bool HandleHotKey(Machine& m, uint8_t code) {
@@ -123,6 +124,22 @@ void PumpKeyboard(Machine& m) {
     int count;
     while ((count = m.platform->ReadScanCodes(m.platform->context, codes, 64)) > 0)
         for (int i = 0; i < count; i++) KeyboardEvent(m, codes[i]);
+}
+
+void WaitWhilePaused(Machine& m) {
+    Platform* p = m.platform;
+    if (!p || !p->ReadScanCodes) {
+        m.host.PauseFlag = 0;   // nobody can press a key
+        return;
+    }
+    while (m.host.PauseFlag) {
+        uint8_t code;
+        if (p->ReadScanCodes(p->context, &code, 1) == 1) {
+            KeyboardEvent(m, code);
+        } else if (p->WaitUntil && p->Clock) {
+            p->WaitUntil(p->context, p->Clock(p->context) + IdleWait);
+        }
+    }
 }
 
 void InstallKeyboard(Machine& m) {

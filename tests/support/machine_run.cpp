@@ -39,7 +39,7 @@ bool HaveCbiosRoms() {
 void RunMachine(MachineRun& run) {
     Context ctx{&run, {}};
     InitHeadlessHost(ctx.host);
-    ctx.host.scanCodes = {0x39, 0xB9};   // answers the start prompt
+    ctx.host.scanCodes.assign(run.startKeys.begin(), run.startKeys.end());
     RunHooks hooks;
     hooks.context = &ctx;
     hooks.romDirectory = run.romDirectory.empty() ? std::string(TAVO_BINARY_DIR) : run.romDirectory;

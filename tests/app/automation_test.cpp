@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/automation.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> line, Automation& a) {
+    line.insert(line.begin(), "tavo-headless");
+    std::vector<char*> argv;
+    for (auto& s : line) argv.push_back(s.data());
+    testing::internal::CaptureStdout();
+    bool ok = ParseAutomation(int(argv.size()), argv.data(), a);
+    testing::internal::GetCapturedStdout();
+    return ok;
+}
+
+}  // namespace
+
+TEST(Automation, CharactersBecomeKeyStrokes) {
+    struct Case {
+        char c;
+        std::vector<uint8_t> press, release;
+    } cases[] = {
+        {'a', {0x1E}, {0x9E}},
+        {'A', {0x2A, 0x1E}, {0x9E, 0xAA}},
+        {'@', {0x2A, 0x03}, {0x83, 0xAA}},
+        {'\n', {0x1C}, {0x9C}},
+        {' ', {0x39}, {0xB9}},
+        {'"', {0x2A, 0x28}, {0xA8, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> press, release;
+        ASSERT_TRUE(ScanCodesForCharacter(c.c, press, release)) << c.c;
+        EXPECT_EQ(press, c.press) << c.c;
+        EXPECT_EQ(release, c.release) << c.c;
+    }
+    std::vector<uint8_t> press, release;
+    EXPECT_FALSE(ScanCodesForCharacter('\t', press, release));
+}
+
+TEST(Automation, OptionsAreTakenAnywhereAndTheRestGoesToTheEmulator) {
+    Automation a;
+    ASSERT_TRUE(Parse({"-msx1", "--frames", "10", "game.rom", "--type", "3:Hi\\n", "--press",
+                       "20:UP:5", "--rom-dir", "/roms"},
+                      a));
+    EXPECT_EQ(a.frames, 10);
+    EXPECT_EQ(a.romDirectory, "/roms");
+    std::vector<std::string> expected = {"tavo-headless", "-uperiod", "1", "-sync", "0", "-msx1", "game.rom"};
+    EXPECT_EQ(a.tavoArguments, expected);
+    // H (Shift, h) from frame 3, i from frame 7, Return from frame 11; UP held 20-25.
+    std::vector<std::pair<uint32_t, uint8_t>> keys;
+    for (const KeyEvent& k : a.keys) keys.push_back({k.frame, k.code});
+    std::vector<std::pair<uint32_t, uint8_t>> want = {
+        {3, 0x2A}, {3, 0x23}, {5, 0xA3}, {5, 0xAA}, {7, 0x17}, {9, 0x97},
+        {11, 0x1C}, {13, 0x9C}, {20, 0xE0}, {20, 0x48}, {25, 0xE0}, {25, 0xC8}};
+    EXPECT_EQ(keys, want);
+
+    Automation given;
+    ASSERT_TRUE(Parse({"-sync", "1", "-up", "3"}, given));
+    EXPECT_EQ(given.tavoArguments, (std::vector<std::string>{"tavo-headless", "-sync", "1", "-up", "3"}));
+}
+
+TEST(Automation, BadValuesAreRefused) {
+    for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+             {"--frames", "x"}, {"--frames"}, {"--type", "abc"}, {"--type", "1:\t"},
+             {"--press", "1:UP"}, {"--press", "1:NOPE:2"}, {"--press", "1:UP:0"}}) {
+        Automation a;
+        EXPECT_FALSE(Parse(line, a)) << line[0];
+    }
+}
