@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/host.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
 #include "tests/support/machine_run.h"
@@ -93,5 +94,28 @@ TEST(MsxglTargets, RefusedLayoutsEndTheStart) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("EXITED"), std::string::npos);
         EXPECT_NE(run.output.find("Deallocating memory...OK"), std::string::npos);
+    }
+}
+
+TEST(MsxglTargets, ArrowKeyReachesTheProgramThroughTheMatrix) {
+    if (!fs::exists(Layout("KONAMI_SCC_128K"))) GTEST_SKIP() << "no MSXgl test programs";
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    for (bool press : {false, true}) {
+        SCOPED_TRACE(press ? "right arrow pressed" : "no key");
+        MachineRun run;
+        run.arguments = {"-rom", "2", Layout("KONAMI_SCC_128K").string()};
+        run.atFrame = [&](Machine& m, int frame) {
+            if (!press) return;
+            if (frame == 250) for (uint8_t code : {0xE0, 0x4D}) KeyboardEvent(m, code);
+            if (frame == 253) for (uint8_t code : {0xE0, 0xCD}) KeyboardEvent(m, code);
+        };
+        bool before = false, after = false;
+        run.atEnd = [&](Machine& m) {
+            before = VramHolds(m, "8000");
+            after = VramHolds(m, "8001");   // the dump moved on by one byte
+        };
+        RunMachine(run);
+        EXPECT_EQ(before, !press);
+        EXPECT_EQ(after, press);
     }
 }
