@@ -1,6 +1,7 @@
 // tavo-headless: the emulator without window or audio device, for tests, CI
 // and automation. It takes every tavo option plus its own long options.
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/entry.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr uint64_t ClockRate = 1193182;
 constexpr uint8_t QuitKey = 0x44;   // F10
+// The machine's clock starts at 1 January 2000 and runs with emulated time,
+// so that a run never depends on when it was made.
+constexpr time_t ClockEpoch = 946684800;
 
 struct Runner {
     Automation automation;
@@ -24,9 +28,10 @@ struct Runner {
     size_t nextKey = 0;
 };
 
-// Emulated time drives the host clock: one frame period per frame.
-void AdvanceClock(Runner& r, const Machine& m) {
+// Emulated time drives the host clock and the machine's real-time clock.
+void AdvanceClock(Runner& r, Machine& m) {
     r.host.clock += ClockRate / uint64_t(m.options.ifreq);
+    m.clock.TimeOverride = ClockEpoch + time_t(r.frame / uint32_t(m.options.ifreq));
 }
 
 // Sound output is paced by emulated time: what the sound side did not

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,5 +119,26 @@ TEST(HotKeys, HeldF6WritesTheVdpRegisters) {
     ASSERT_EQ(std::fread(regs, 1, 64, f), 64u);
     std::fclose(f);
     EXPECT_NE(regs[1] & 0x40, 0);   // the BIOS has the display on by then
+    fs::remove_all(dir);
+}
+
+TEST(Headless, SameInputsGiveTheSameFramesAndSound) {
+    if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    std::string dir = MakeScratchDirectory("same");
+    const std::string run = "--frames 120 --type 60:ab --screenshot ";
+    ProgramResult first = RunHeadless(run + "a.bmp --wav a.wav", dir);
+    ProgramResult second = RunHeadless(run + "b.bmp --wav b.wav", dir);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    auto read = [&](const char* name) {
+        std::ifstream f(fs::path(dir) / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    std::string shotA = read("a.bmp"), wavA = read("a.wav");
+    EXPECT_GT(shotA.size(), 54u + 1024u);
+    EXPECT_EQ(shotA, read("b.bmp"));
+    // 120 frames of 16-bit stereo at 44100 Hz, paced by emulated time.
+    EXPECT_EQ(wavA.size(), 44u + 120u * 44100u / 50u * 4u);
+    EXPECT_EQ(wavA, read("b.wav"));
     fs::remove_all(dir);
 }
