@@ -3,14 +3,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 
 #include "app/entry.h"
 #include "cpu/z80.h"
 #include "host/host.h"
 #include "machine/bus.h"
-#include "machine/cartridge.h"
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
