@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "video/sprites.h"
+#include "video/vdp_commands.h"
 
 struct Machine;
 
@@ -52,6 +53,10 @@ struct Vdp {
     uint8_t* Vram = nullptr;
     int VramPages = 0;        // 16 KB pages the machine has (option -vram)
     uint32_t VramSize = 0;    // bytes allocated in VramBlock
+    // The command engine wraps its addresses with this mask: the VRAM the
+    // machine has, rounded up to a power of two, at most the address space.
+    uint32_t CommandMask = VramMask;
+    bool V9958 = false;       // MSX2+: R#25's YJK and YAE bits take effect
 
     uint8_t VdpRegs[64] = {};
     uint8_t VdpStatus[16] = {};
@@ -94,6 +99,7 @@ struct Vdp {
     int VBlankCount = 0;
 
     SpriteState sprites;
+    TransferState transfer;
 };
 
 // VRAM: the machine start allocates it zero-filled; false when out of memory.
@@ -130,6 +136,8 @@ void CommandWriteStep(Machine& m, uint8_t value);
 uint8_t CommandReadStep(Machine& m);
 // The command running a CPU transfer (one of the three below), 0 for none.
 int TransferCommand(const Machine& m);
+// Ends whatever command runs: S#2 TR and CE cleared, no transfer.
+void StopCommand(Vdp& v);
 constexpr int TransferLmcm = 0xA0;
 constexpr int TransferLmmc = 0xB0;
 constexpr int TransferHmmc = 0xF0;

@@ -1,8 +1,149 @@
-// Placeholder: the command engine is not built yet. Commands do nothing and
-// no CPU transfer is ever running.
-#include "video/vdp.h"
+// The V9938 command engine: R#46 starts a command, which runs to its end
+// inside that register write, except the CPU transfers (LMMC, HMMC, LMCM)
+// that go on byte by byte through R#44 and S#7. Here: the dispatch, the
+// trace, and the single-pixel commands POINT, PSET, SRCH and LINE.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
-void ExecuteCommand(Machine&, uint8_t) {}
-void CommandWriteStep(Machine&, uint8_t) {}
-uint8_t CommandReadStep(Machine&) { return 0; }
-int TransferCommand(const Machine&) { return 0; }
+#include "machine/machine.h"
+#include "machine/messages.h"
+#include "video/vdp_command_set.h"
+
+namespace {
+
+constexpr unsigned VerboseVdpTrace = 2;
+
+CommandRegisters ReadCommandRegisters(const Vdp& v, uint8_t cmd) {
+    const uint8_t* r = v.VdpRegs;
+    CommandRegisters c{};
+    c.sx = r[32] + 256 * (r[33] & 0x01);
+    c.sy = r[34] + 256 * (r[35] & 0x03);
+    c.dx = r[36] + 256 * (r[37] & 0x01);
+    c.dy = r[38] + 256 * (r[39] & 0x03);
+    c.nx = r[40] + 256 * (r[41] & 0x01);
+    c.ny = r[42] + 256 * (r[43] & 0x03);
+    c.clr = r[44];
+    c.arg = r[45];
+    c.cmd = cmd;
+    c.dirX = (c.arg & 0x04) ? -1 : 1;
+    c.dirY = (c.arg & 0x08) ? -1 : 1;
+    return c;
+}
+
+void TraceCommand(const Machine& m, const CommandRegisters& r) {
+    Trace(m, VerboseVdpTrace, "VDP COMMAND: %X (%d,%d)->(%d,%d) [%d,%d] Color %d\n", r.cmd, r.sx, r.sy,
+          r.dx, r.dy, r.nx * r.dirX, r.ny * r.dirY, r.clr);
+}
+
+void RunStop(Machine& m, const CommandRegisters&) {
+    StopCommand(m.vdp);
+}
+
+void RunUnimplemented(Machine&, const CommandRegisters& r) {
+    std::printf("Unimplemented V9938 operation %X\n", r.cmd);
+}
+
+using CommandRun = void (*)(Machine& m, const CommandRegisters& r);
+
+// Indexed by CMD >> 4.
+constexpr CommandRun Commands[16] = {
+    RunStop,  RunUnimplemented, RunUnimplemented, RunUnimplemented,
+    RunPoint, RunPset,          RunSrch,          RunLine,
+    RunLmmv,  RunLmmm,          StartTransfer,    StartTransfer,
+    RunHmmv,  RunHmmm,          RunYmmm,          StartTransfer,
+};
+
+uint8_t SourceColour(const CommandGeometry& g, const CommandRegisters& r) {
+    return uint8_t(r.clr & g.pixelMask);
+}
+
+}  // namespace
+
+const CommandGeometry& GeometryOf(const Vdp& v) {
+    return CommandGeometries[std::clamp(v.ScreenMode, 5, 8) - 5];
+}
+
+void ExecuteCommand(Machine& m, uint8_t command) {
+    if (!m.vdp.Vram) return;
+    const CommandRegisters r = ReadCommandRegisters(m.vdp, command);
+    TraceCommand(m, r);
+    Commands[command >> 4](m, r);
+}
+
+void StopCommand(Vdp& v) {
+    v.VdpStatus[2] &= uint8_t(~(StatusTR | StatusCE));
+    v.transfer.command = 0;
+}
+
+int TransferCommand(const Machine& m) {
+    return m.vdp.transfer.command;
+}
+
+void RunPoint(Machine& m, const CommandRegisters& r) {
+    Vdp& v = m.vdp;
+    const CommandCanvas c = CanvasFor(v, GeometryOf(v));
+    const uint8_t pixel = c.Read(r.sx, r.sy);
+    v.VdpStatus[7] = pixel;
+    v.VdpRegs[44] = pixel;
+}
+
+void RunPset(Machine& m, const CommandRegisters& r) {
+    const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
+    Plot(c, r.dx, r.dy, SourceColour(*c.g, r), r.Operation());
+}
+
+// Walks line SY from SX until the colour CLR is met, or (EQ clear) a pixel
+// that is not the backdrop, or (EQ set) one that is.
+void RunSrch(Machine& m, const CommandRegisters& r) {
+    Vdp& v = m.vdp;
+    const CommandCanvas c = CanvasFor(v, GeometryOf(v));
+    const uint8_t colour = SourceColour(*c.g, r);
+    const int width = c.g->width;
+    int x = r.sx;
+    uint8_t last = 0;
+    while (r.dirX < 0 ? x >= 0 : x < width) {
+        const uint8_t p = c.Read(x, r.sy);
+        last = p;
+        if (p == colour) break;
+        if (r.Equal() == (p == v.BGColor)) break;
+        x += r.dirX;
+    }
+    const int end = std::clamp(x, 0, width - 1);
+    v.VdpStatus[8] = uint8_t(end);
+    v.VdpStatus[9] = uint8_t((end >> 8) | 0xFE);
+    if (last == r.clr) v.VdpStatus[2] &= uint8_t(~StatusBD);
+    else v.VdpStatus[2] |= StatusBD;
+}
+
+// Bresenham from (DX, DY): NX is the long side, NY the short one; MAJ puts
+// the long side along Y. The line has NX + 1 pixels.
+void RunLine(Machine& m, const CommandRegisters& r) {
+    const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
+    const uint8_t colour = SourceColour(*c.g, r);
+    const int op = r.Operation();
+    if (r.Transparent() && colour == 0) return;
+    if (r.nx == 0 && r.ny == 0) {
+        Plot(c, r.dx, r.dy, colour, op);
+        return;
+    }
+    const int longSide = r.nx;
+    const int shortSide = r.ny;
+    const int longStep = longSide == 0 ? 0 : (r.Major() ? r.dirY : r.dirX);
+    const int shortStep = shortSide == 0 ? 0 : (r.Major() ? r.dirX : r.dirY);
+    int x = r.dx;
+    int y = r.dy;
+    int& along = r.Major() ? y : x;
+    int& across = r.Major() ? x : y;
+    const int end = along + (longSide + 1) * longStep;
+    int e = 2 * shortSide - longSide;
+    while (along != end) {
+        Plot(c, x, y, colour, op);
+        if (e >= 0) {
+            across += shortStep;
+            e -= 2 * longSide;
+        }
+        along += longStep;
+        e += 2 * shortSide;
+    }
+}

@@ -47,6 +47,14 @@ int AdjustShift(int n) {
     return n < 8 ? -n : 16 - n;
 }
 
+// The smallest power of two that holds the machine's VRAM, within the 128 KB
+// the VDP addresses: 32 KB wraps at 8000h, 64 KB at 10000h, more at 20000h.
+uint32_t CommandAddressMask(int pages) {
+    uint32_t size = VramPageSize;
+    while (size < uint32_t(pages) * VramPageSize && size < VramAddressSpace) size <<= 1;
+    return size - 1;
+}
+
 void ComputeChrTab(Vdp& v) {
     const ScreenModeInfo& mode = ModeTable[v.ScreenMode];
     v.ChrTab = uint32_t(v.VdpRegs[2] & mode.r2Mask) << mode.nameShift;
@@ -159,7 +167,10 @@ void VDPOut(Machine& m, int reg, uint8_t value) {
         break;
     }
     case 46:
-        if (v.ScreenMode >= 5 && v.ScreenMode <= 8 && !(v.VdpStatus[2] & StatusCE)) ExecuteCommand(m, value);
+        // While a CPU transfer runs only STOP is taken: a program can always
+        // abandon a transfer it does not want to finish.
+        if (v.ScreenMode >= 5 && v.ScreenMode <= 8 && (!(v.VdpStatus[2] & StatusCE) || (value & 0xF0) == 0))
+            ExecuteCommand(m, value);
         return;
     default: break;
     }
@@ -177,6 +188,7 @@ void VdpResetRegisters(Machine& m) {
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) v.VdpPalette[i][c] = uint8_t(DefaultPalette[i][c] * 32);
     SelectAccessPage(v);   // follows R#14, now 0
+    v.transfer = TransferState{};
 }
 
 void VdpReset(Machine& m) {
@@ -195,6 +207,7 @@ void VdpReset(Machine& m) {
     v.FirstLine = 0;
     v.FrameFlag = true;
     v.AdjustMode = m.options.adjust & 3;
+    v.V9958 = m.options.model == 2;
     v.UpdatePeriod = m.options.uperiod;
     v.LineDelay = m.options.linedelay < 0 ? 0 : m.options.linedelay > 212 ? 212 : m.options.linedelay;
 }
@@ -212,6 +225,7 @@ bool AllocateVram(Machine& m) {
     v.Vram = v.VramBlock.get();
     v.VramPages = pages;
     v.VramSize = size;
+    v.CommandMask = CommandAddressMask(pages);
     SelectAccessPage(v);
     return true;
 }

@@ -1,0 +1,34 @@
+// The commands of the engine, shared by the files that carry them out: the
+// register values a command starts with and one function per command.
+#pragma once
+#include <cstdint>
+
+#include "video/command_canvas.h"
+
+struct Machine;
+
+// SX ... NY, CLR, ARG and CMD as the command found them; the engine works on
+// this copy and writes back only S#2, S#7-S#9 and R#44.
+struct CommandRegisters {
+    int sx, sy, dx, dy, nx, ny;
+    uint8_t clr, arg, cmd;
+    int dirX, dirY;   // -1 with ARG DIX / DIY, else +1
+
+    bool Major() const { return arg & 0x01; }           // MAJ: the long side runs along Y
+    bool Equal() const { return arg & 0x02; }           // EQ
+    int Operation() const { return cmd & 0x0F; }        // logical operation and T
+    bool Transparent() const { return cmd & TransparentBit; }
+};
+
+const CommandGeometry& GeometryOf(const Vdp& v);
+
+void RunPoint(Machine& m, const CommandRegisters& r);
+void RunPset(Machine& m, const CommandRegisters& r);
+void RunSrch(Machine& m, const CommandRegisters& r);
+void RunLine(Machine& m, const CommandRegisters& r);
+void RunLmmv(Machine& m, const CommandRegisters& r);
+void RunLmmm(Machine& m, const CommandRegisters& r);
+void RunHmmv(Machine& m, const CommandRegisters& r);
+void RunHmmm(Machine& m, const CommandRegisters& r);
+void RunYmmm(Machine& m, const CommandRegisters& r);
+void StartTransfer(Machine& m, const CommandRegisters& r);

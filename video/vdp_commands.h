@@ -1,0 +1,40 @@
+// The V9938 command engine's view of VRAM: how pixels of SCREEN 5-8 lie in
+// bytes, and the state of a running CPU transfer (LMMC, HMMC, LMCM).
+#pragma once
+#include <cstdint>
+
+// How one bitmap screen stores its pixels: pixel (x, y) is in the byte
+// (y << lineShift) + (x >> pixelShift), in the bits pixelMask << shift[x mod
+// pixelsPerByte].
+struct CommandGeometry {
+    int pixelsPerByte;
+    int pixelShift;   // log2 of pixelsPerByte
+    uint8_t pixelMask;
+    uint8_t shift[4];
+    int width;
+    int lines;
+    int bytesPerLine;
+    int lineShift;
+};
+
+// Indexed by ScreenMode - 5 (SCREEN 5, 6, 7, 8).
+inline constexpr CommandGeometry CommandGeometries[4] = {
+    {2, 1, 0x0F, {4, 0, 0, 0}, 256, 1024, 128, 7},
+    {4, 2, 0x03, {6, 4, 2, 0}, 512, 1024, 128, 7},
+    {2, 1, 0x0F, {4, 0, 0, 0}, 512, 512, 256, 8},
+    {1, 0, 0xFF, {0, 0, 0, 0}, 256, 512, 256, 8},
+};
+
+// A CPU transfer in progress. The geometry is copied at the start, so the
+// transfer survives a screen-mode change.
+struct TransferState {
+    int command = 0;        // A0h (LMCM), B0h (LMMC), F0h (HMMC); 0 when none runs
+    bool opaque = true;     // CMD bit 3 (T) clear: colour 0 is written too
+    int operation = 0;      // CMD bits 2-0 (LMMC only)
+    uint32_t line = 0;      // VRAM address of the start of the current line
+    int lineStep = 0;       // +/- bytes per line
+    int x = 0, xStart = 0, xStep = 0;
+    int count = 0, countStart = 0;   // pixels left on this line, pixels per line
+    int lines = 0;                   // lines left
+    CommandGeometry geometry = CommandGeometries[0];
+};
