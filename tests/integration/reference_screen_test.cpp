@@ -1,22 +1,17 @@
 // The C-BIOS start screen compared with a picture taken with another emulator.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <array>
 #include <filesystem>
-#include <fstream>
-#include <vector>
 
 #include "machine/machine.h"
 #include "tests/support/machine_run.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/run_program.h"
 #include "video/screenshot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Rgb = std::array<int, 3>;
 
 // The TMS9918 colours as the other emulator shows them (close enough for
 // nearest-colour matching: the sixteen are far apart).
@@ -40,47 +35,6 @@ int Nearest(const Rgb& c, const Rgb palette[16]) {
         }
     }
     return best;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    const Rgb& At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-bool ReadPng(const std::string& path, Picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return false;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    for (size_t i = 0; i + 2 < buffer.size(); i += 3)
-        out.pixels.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
-    return true;
-}
-
-// Our screenshots: 8-bit BMP, palette of 256 BGR0 entries, rows bottom-up.
-bool ReadBmp(const std::string& path, Picture& out) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (d.size() < 54 + 1024) return false;
-    auto le32 = [&](size_t at) { return int(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24); };
-    int offset = le32(10);
-    out.width = le32(18);
-    out.height = le32(22);
-    int stride = (out.width + 3) & ~3;
-    if (d.size() < size_t(offset) + size_t(stride) * out.height) return false;
-    out.pixels.resize(size_t(out.width) * out.height);
-    for (int y = 0; y < out.height; y++)
-        for (int x = 0; x < out.width; x++) {
-            int index = d[size_t(offset) + size_t(out.height - 1 - y) * stride + x];
-            size_t p = 54 + size_t(index) * 4;
-            out.pixels[size_t(y) * out.width + x] = {d[p + 2], d[p + 1], d[p]};
-        }
-    return true;
 }
 
 }  // namespace

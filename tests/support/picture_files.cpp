@@ -1,0 +1,41 @@
+#include "tests/support/picture_files.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+bool ReadPng(const std::string& path, Picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return false;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.pixels.clear();
+    for (size_t i = 0; i + 2 < buffer.size(); i += 3) out.pixels.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
+    return true;
+}
+
+bool ReadBmp(const std::string& path, Picture& out) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (d.size() < 54 + 1024) return false;
+    auto le32 = [&](size_t at) { return int(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24); };
+    const int offset = le32(10);
+    out.width = le32(18);
+    out.height = le32(22);
+    const int stride = (out.width + 3) & ~3;
+    if (d.size() < size_t(offset) + size_t(stride) * out.height) return false;
+    out.pixels.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; y++)
+        for (int x = 0; x < out.width; x++) {
+            const int index = d[size_t(offset) + size_t(out.height - 1 - y) * stride + x];
+            const size_t p = 54 + size_t(index) * 4;
+            out.pixels[size_t(y) * out.width + x] = {d[p + 2], d[p + 1], d[p]};
+        }
+    return true;
+}
