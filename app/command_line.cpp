@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +13,19 @@ namespace {
 
 enum class Argument { None, Value, Rejected };
 
-// Per-pass state: file names and -rom options seen so far.
+// Per-pass state: file names and -rom options seen so far, and the token
+// being applied (for the place in messages).
 struct Pass {
     CommandLine& cl;
     int fileNames = 0;
     int romOptions = 0;
+    const Token* token = nullptr;
 };
+
+// "file:line: " for a token of a configuration file, nothing for the command line.
+std::string Where(const Token& t) {
+    return t.file ? std::string(t.file) + ":" + std::to_string(t.line) + ": " : std::string();
+}
 
 using Apply = bool (*)(Pass& pass, const char* value);
 
@@ -25,9 +34,17 @@ struct OptionRow {
     const char* alias;
     Argument argument;
     Apply apply;
+    // Names a file that the emulated machine writes (or that is created):
+    // a downloaded cartridge's own configuration file may not set it.
+    bool outputFile = false;
 };
 
-int Decimal(const char* text) { return std::atoi(text); }
+// The leading decimal number of the text (0 when there is none), held to the
+// range of an int instead of overflowing.
+int Decimal(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
 EmuOptions& Opt(Pass& p) { return *p.cl.options; }
 
 bool SetUperiod(Pass& p, const char* v) {
@@ -41,7 +58,7 @@ bool SetRom(Pass& p, const char* v) {
     switch (p.romOptions++) {
     case 0: Opt(p).romTypeA = Opt(p).romTypeB = type; return true;
     case 1: Opt(p).romTypeB = type; return true;
-    default: std::printf("Excessive -rom option\n"); return false;
+    default: std::printf("%sExcessive -rom option\n", Where(*p.token).c_str()); return false;
     }
 }
 
@@ -74,7 +91,7 @@ constexpr OptionRow Options[OptionCount] = {
     {"cpuspeed", "cpu", Argument::Value, INT_FIELD(cpuspeed)},
     {"uperiod", "up", Argument::Value, SetUperiod},
     {"help", "help", Argument::None, Help},
-    {"printer", "printer", Argument::Value, NAME_FIELD(printer)},
+    {"printer", "printer", Argument::Value, NAME_FIELD(printer), true},
     {"shm", "shm", Argument::Rejected, nullptr},
     {"noshm", "noshm", Argument::Rejected, nullptr},
     {"ram", "ram", Argument::Value, INT_FIELD(ram)},
@@ -84,11 +101,11 @@ constexpr OptionRow Options[OptionCount] = {
     {"msx2", "msx2", Argument::None, MODEL(1)},
     {"msx2+", "msx2+", Argument::None, MODEL(2)},
     {"rom", "rom", Argument::Value, SetRom},
-    {"diska", "diska", Argument::Value, NAME_FIELD(diska)},
-    {"diskb", "diskb", Argument::Value, NAME_FIELD(diskb)},
+    {"diska", "diska", Argument::Value, NAME_FIELD(diska), true},
+    {"diskb", "diskb", Argument::Value, NAME_FIELD(diskb), true},
     {"font", "font", Argument::Value, NAME_FIELD(font)},
-    {"serial", "serial", Argument::Value, NAME_FIELD(serial)},
-    {"logsnd", "logsnd", Argument::Value, NAME_FIELD(logsnd)},
+    {"serial", "serial", Argument::Value, NAME_FIELD(serial), true},
+    {"logsnd", "logsnd", Argument::Value, NAME_FIELD(logsnd), true},
     {"saver", "saver", Argument::Rejected, nullptr},
     {"nosaver", "nosaver", Argument::Rejected, nullptr},
     {"video", "video", Argument::Value, INT_FIELD(video)},
@@ -98,7 +115,7 @@ constexpr OptionRow Options[OptionCount] = {
     {"volume", "vol", Argument::Value, BYTE_FIELD(volume)},
     {"chipset", "chipset", Argument::Value,
      [](Pass& p, const char* v) { Opt(p).chipset = Decimal(v) == 0 ? 1 : 0; return true; }},
-    {"tape", "tape", Argument::Value, NAME_FIELD(tape)},
+    {"tape", "tape", Argument::Value, NAME_FIELD(tape), true},
     {"scc", "scc", Argument::Value, INT_FIELD(scc)},
     {"fmpac", "fmpac", Argument::Value, INT_FIELD(fmpac)},
     {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
@@ -124,6 +141,11 @@ constexpr OptionRow Options[OptionCount] = {
 
 constexpr int HelpOption = 4;
 
+// "--help" is taken as "-help", as users of other programs expect.
+const char* OptionName(const char* entry) {
+    return std::strcmp(entry, "--help") == 0 ? "help" : entry + 1;
+}
+
 }  // namespace
 
 int FindOption(const char* name) {
@@ -134,29 +156,38 @@ int FindOption(const char* name) {
     return -1;
 }
 
-bool ParseOptions(CommandLine& cl, int count, const char* const* list) {
+bool ParseOptions(CommandLine& cl, const ArgumentList& list) {
     Pass pass{cl};
-    for (int i = 1; i < count; i++) {
-        const char* entry = list[i];
+    const std::vector<Token>& entries = list.entries;
+    for (size_t i = 1; i < entries.size(); i++) {
+        const Token& token = entries[i];
+        pass.token = &token;
+        const char* entry = token.text;
+        const std::string where = Where(token);
         if (entry[0] != '-') {
             if (++pass.fileNames > 2) {
-                std::printf("Excessive filename '%s'\n", entry);
+                std::printf("%sExcessive filename '%s'\n", where.c_str(), entry);
                 return false;
             }
             continue;
         }
-        int index = FindOption(entry + 1);
+        int index = FindOption(OptionName(entry));
         if (index < 0 || Options[index].argument == Argument::Rejected) {
-            std::printf("Wrong option '%s'\n", entry);
+            std::printf("%sWrong option '%s'\n", where.c_str(), entry);
             return false;
         }
         const char* value = nullptr;
         if (Options[index].argument == Argument::Value) {
-            if (i + 1 >= count) {
-                std::printf("%s: Missing parameter\n", entry);
+            if (i + 1 >= entries.size()) {
+                std::printf("%s%s: Missing parameter\n", where.c_str(), entry);
                 return false;
             }
-            value = list[++i];
+            value = entries[++i].text;
+        }
+        if (token.fromCartridge && Options[index].outputFile) {
+            std::printf("%s%s ignored: output files are set on the command line or in tavo-dos.cfg\n",
+                        where.c_str(), entry);
+            continue;
         }
         if (!Options[index].apply(pass, value)) return false;
     }
@@ -168,42 +199,18 @@ void ScanCartridgeNames(CommandLine& cl, int argc, const char* const* argv) {
     for (int i = 1; i < argc; i++) {
         const char* entry = argv[i];
         if (entry[0] != '-') {
-            if (found == 0) cl.options->cartA = entry;
-            else if (found == 1) cl.options->cartB = entry;
+            if (found == 0) cl.options->cartA = cl.options->cartAGiven = entry;
+            else if (found == 1) cl.options->cartB = cl.options->cartBGiven = entry;
             else return;
             found++;
             continue;
         }
-        int index = FindOption(entry + 1);
+        int index = FindOption(OptionName(entry));
         if (index < 0 || index == HelpOption || Options[index].argument == Argument::Rejected)
             return;
         if (Options[index].argument == Argument::Value) {
             if (i + 1 >= argc) return;
             i++;
-        }
-    }
-}
-
-void ReadConfigFile(CommandLine& cl, const std::string& path, char* buffer) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
-    size_t length = std::fread(buffer, 1, ConfigBufferSize, file);
-    std::fclose(file);
-    buffer[length] = 0;
-    ArgumentList& list = cl.arguments;
-    char* p = buffer;
-    bool warned = false;
-    while (*p) {
-        while (*p >= 0x01 && *p <= 0x20) p++;   // unsigned bytes above 7Fh stay in a token
-        if (!*p) break;
-        char* token = p;
-        while (*p && !(*p >= 0x01 && *p <= 0x20)) p++;
-        if (*p) *p++ = 0;
-        if (list.count < ArgumentCapacity) {
-            list.entries[list.count++] = token;
-        } else if (!warned) {
-            std::printf("Too many options in %s: the rest is ignored\n", path.c_str());
-            warned = true;
         }
     }
 }
@@ -226,11 +233,19 @@ bool CompleteKnownNames(CommandLine& cl) {
            Complete(o.diskb, "dsk", cl.diskb);
 }
 
-void ResetArguments(CommandLine& cl, char* argument0) {
-    cl.arguments = ArgumentList{};
-    cl.arguments.entries[0] = argument0;
-    cl.arguments.count = 1;
+void ResetArguments(CommandLine& cl, const char* argument0) {
+    cl.arguments.entries.assign(1, Token{argument0});
 }
+
+ArgumentList CommandLineArguments(int argc, char** argv) {
+    ArgumentList list;
+    for (int i = 0; i < argc; i++) list.entries.push_back(Token{argv[i]});
+    return list;
+}
+
+// Frame rates that the pacing can follow; anything else takes the default.
+constexpr int MaxFrameRate = 1000;
+constexpr int DefaultFrameRate = 50;
 
 }  // namespace
 
@@ -244,22 +259,27 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
     o.tape = cl.defaultTape.c_str();
 
     ResetArguments(cl, argv[0]);
-    ReadConfigFile(cl, cl.programDirectory + "tavo-dos.cfg", cl.globalConfig);
-    if (!ParseOptions(cl, cl.arguments.count, cl.arguments.entries)) return false;
+    cl.globalConfig.path = cl.programDirectory + "tavo-dos.cfg";
+    cl.globalConfig.shownName = "tavo-dos.cfg";
+    if (!ReadConfigFile(cl, cl.globalConfig, false)) return false;
+    if (!ParseOptions(cl, cl.arguments)) return false;
 
     ScanCartridgeNames(cl, argc, argv);
     if (!CompleteKnownNames(cl)) return false;
 
-    cl.cartAConfigName = ConfigNameFor(o.cartA);
-    cl.cartBConfigName = ConfigNameFor(o.cartB);
     ResetArguments(cl, argv[0]);
-    ReadConfigFile(cl, cl.cartAConfigName, cl.cartAConfig);
-    ReadConfigFile(cl, cl.cartBConfigName, cl.cartBConfig);
-    if (!ParseOptions(cl, cl.arguments.count, cl.arguments.entries)) return false;
+    for (auto [config, cartridge] : {std::pair{&cl.cartAConfig, o.cartA}, std::pair{&cl.cartBConfig, o.cartB}}) {
+        config->path = ConfigNameFor(cartridge);
+        config->shownName = BaseName(config->path);
+        if (!ReadConfigFile(cl, *config, true)) return false;
+    }
+    if (!ParseOptions(cl, cl.arguments)) return false;
 
-    if (!ParseOptions(cl, argc, argv)) return false;
+    if (!ParseOptions(cl, CommandLineArguments(argc, argv))) return false;
 
-    if (o.ifreq == 0) o.ifreq = 50;
+    // 0 (and, as no machine runs backwards or at thousands of frames a
+    // second, any rate the pacing cannot follow) becomes 50 Hz.
+    if (o.ifreq <= 0 || o.ifreq > MaxFrameRate) o.ifreq = DefaultFrameRate;
     if (o.sync == 0 && o.uperiod == 0) o.uperiod = 2;
     return true;
 }

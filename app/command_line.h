@@ -3,17 +3,32 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 
 constexpr int OptionCount = 44;
-constexpr int ArgumentCapacity = 256;     // argument 0 and 255 tokens
-constexpr size_t ConfigBufferSize = 1024;
-constexpr size_t FileNameCapacity = 256;  // a completed name and its terminator
+constexpr size_t FileNameCapacity = 4096;   // a completed name and its terminator (PATH_MAX)
 
+// One argument, and where it came from: a configuration file and line, or the
+// command line (no file).
+struct Token {
+    const char* text = "";
+    const char* file = nullptr;   // the configuration file's name as messages show it
+    int line = 0;
+    bool fromCartridge = false;   // a cartridge's own configuration file
+};
+
+// Entry 0 is argument 0 of the program; the others are parsed.
 struct ArgumentList {
-    const char* entries[ArgumentCapacity] = {};
-    int count = 0;
+    std::vector<Token> entries;
+};
+
+// A configuration file: its whole text (tokens end in place) and its name.
+struct ConfigFile {
+    std::string path;
+    std::string shownName;
+    std::string text;
 };
 
 // A completed file name; the options point at it.
@@ -25,22 +40,20 @@ struct FileNameBuffer {
 struct CommandLine {
     EmuOptions* options = nullptr;
     ArgumentList arguments;
-    // One spare byte keeps the last token of a full 1024-byte file terminated.
-    char globalConfig[ConfigBufferSize + 1] = {};
-    char cartAConfig[ConfigBufferSize + 1] = {};
-    char cartBConfig[ConfigBufferSize + 1] = {};
+    ConfigFile globalConfig, cartAConfig, cartBConfig;
     FileNameBuffer cartA, cartB, tape, diska, diskb;
-    std::string cartAConfigName, cartBConfigName;
     std::string programDirectory;
     std::string defaultDiskA, defaultDiskB, defaultTape;
 };
 
-// Applies entries 1..count-1; false after an error message or the help page.
-bool ParseOptions(CommandLine& cl, int count, const char* const* list);
+// Applies entries 1..end of the list; false after an error message or the
+// help page. Errors in a configuration file name the file and the line.
+bool ParseOptions(CommandLine& cl, const ArgumentList& list);
 // Takes the first two file names of the command line as the cartridges.
 void ScanCartridgeNames(CommandLine& cl, int argc, const char* const* argv);
-// Reads a configuration file into buffer and appends its tokens.
-void ReadConfigFile(CommandLine& cl, const std::string& path, char* buffer);
+// Reads a whole configuration file and appends its tokens; a missing file adds
+// nothing. False, after a message, for a file that is not text.
+bool ReadConfigFile(CommandLine& cl, ConfigFile& file, bool cartridge);
 // The whole option sequence of the entry point: defaults, "tavo-dos.cfg" in
 // cl.programDirectory, the cartridges' own configuration files, the command
 // line, completion of the file names; false after an option error.

@@ -15,8 +15,6 @@ constexpr const char* RomNames[RomFileCount] = {
     "MSX.ROM", "MSX2EXT.ROM", "MSX2.ROM", "MSX2PEXT.ROM", "MSX2P.ROM", "CMOS.ROM",
     "DISK.ROM", "RS232.ROM", "FMPAC.ROM", "PAINTER.ROM", "MSXDOS2.ROM"};
 
-// Points field at its completed copy in buffer; false (after a message) when
-// the completed name is too long.
 }  // namespace
 
 int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
@@ -37,7 +35,7 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
 
     m->platform = &platform;
     m->hooks = hooks;
-    StartMachine(*m);
+    const StartResult result = StartMachine(*m);
     ShutdownMachine(*m);
-    return 0;
+    return result == StartResult::Failed ? 1 : 0;
 }

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace {
 
@@ -15,28 +14,14 @@ std::string CurrentDirectory() {
     return error ? std::string("/") : cwd;
 }
 
-// Joins name onto base (unless it is absolute) and resolves "." and "..".
+// The name made absolute against the current directory. Nothing else is
+// rewritten: ".." and symbolic links are the host's to resolve, and a
+// backslash is an ordinary character here.
 std::string Absolute(const std::string& name) {
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    if (path.empty() || path[0] != '/') path = CurrentDirectory() + "/" + path;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    return result.empty() ? "/" : result;
+    if (!name.empty() && name[0] == '/') return name;
+    std::string cwd = CurrentDirectory();
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + name;
 }
 
 bool LastComponentHasDot(const std::string& path) {
@@ -72,7 +57,7 @@ bool CompleteFileName(const char* name, const char* extension, char* out, size_t
 }
 
 std::string ResolveRomName(const std::string& name, const std::string& directory) {
-    bool bare = name.find_first_of("/\\") == std::string::npos;
+    bool bare = name.find('/') == std::string::npos;
     std::string path = bare ? directory + name : Absolute(name);
     if (!LastComponentHasDot(path)) path += ".rom";
     size_t slash = path.find_last_of('/') + 1;
@@ -86,4 +71,9 @@ std::string ConfigNameFor(const std::string& cartridge) {
     size_t dot = cartridge.find_last_of('.');
     bool dotInLast = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (dotInLast ? cartridge.substr(0, dot) : cartridge) + ".cfg";
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

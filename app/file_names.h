@@ -6,9 +6,10 @@
 // The directory of the running program, with a trailing '/'.
 std::string FindProgramDirectory(const char* argument0);
 
-// Absolute path with "." and ".." resolved, '\' accepted as a separator, and
-// '.' + extension appended when the last component has none. False when the
-// result does not fit capacity bytes with its terminator.
+// The name made absolute against the current directory (and nothing else:
+// ".." and links mean what the host says), with '.' + extension appended when
+// the last component has none. False when the result does not fit capacity
+// bytes with its terminator.
 bool CompleteFileName(const char* name, const char* extension, char* out, size_t capacity);
 
 // Where a system ROM (or CMOS.ROM) is looked for: a bare name goes into
@@ -18,3 +19,5 @@ std::string ResolveRomName(const std::string& name, const std::string& directory
 
 // The name with its extension replaced by ".cfg" (or ".cfg" appended).
 std::string ConfigNameFor(const std::string& cartridge);
+// The last component of a path.
+std::string BaseName(const std::string& path);

@@ -21,6 +21,9 @@ struct EmuOptions {
     uint8_t romTypeB = 0;
     const char* cartA = "CARTA.ROM";
     const char* cartB = "CARTB.ROM";
+    // The cartridge names as typed on the command line; none for the defaults.
+    const char* cartAGiven = nullptr;
+    const char* cartBGiven = nullptr;
     const char* diska = "DRIVEA.dsk";
     const char* diskb = "DRIVEB.dsk";
     const char* tape = "MSX.CAS";

@@ -49,6 +49,11 @@ void OpenPrinter(Machine& m) {
     Say(m, m.io.PrinterStream == stdout ? "FAILED\n" : "OK\n");
 }
 
+void NoteTerminals(IoState& io) {
+    io.PrinterToTerminal = StreamIsTerminal(io.PrinterStream);
+    io.SerialToTerminal = StreamIsTerminal(io.SerialOutStream);
+}
+
 void OpenSerial(Machine& m) {
     m.io.SerialInStream = stdin;
     m.io.SerialOutStream = stdout;
@@ -154,23 +159,24 @@ void LimitMachineOptions(Machine& m) {
     }
 }
 
-bool StartMachine(Machine& m) {
+StartResult StartMachine(Machine& m) {
     AdjustCycleTables(m.cpu, 1);   // one wait cycle per opcode fetch
     LimitMachineOptions(m);
     m.cpu.TickPeriod = ComputeTickPeriod(m.options.cpuspeed, m.options.ifreq);
 
-    if (!AllocateEmptyPage(m)) return false;
+    if (!AllocateEmptyPage(m)) return StartResult::Failed;
     Say(m, "OK\nAllocating %dkB for VRAM...", m.options.vram * 16);
     if (!AllocateVram(m)) {
         Say(m, "FAILED\n");
-        return false;
+        return StartResult::Failed;
     }
-    if (!AllocateRamBlocks(m)) return false;
-    if (!LoadSystemRoms(m)) return false;
+    if (!AllocateRamBlocks(m)) return StartResult::Failed;
+    if (!LoadSystemRoms(m)) return StartResult::Failed;
 
     LoadFont(m);
     OpenPrinter(m);
     OpenSerial(m);
+    NoteTerminals(m.io);
     OpenSoundLog(m);
     OpenTape(m);
 
@@ -182,7 +188,8 @@ bool StartMachine(Machine& m) {
     VdpReset(m);
     InitIoState(m);
 
-    if (!PlatformStart(m)) return true;
+    const StartResult platform = PlatformStart(m);
+    if (platform != StartResult::Ran) return platform;
     m.platformStarted = true;
     for (int r = 0; r < 16; r++) m.sound.driver->WritePsg(m, uint8_t(r), m.io.PsgRegisters[r]);
     InitScreenMode(m);
@@ -191,10 +198,10 @@ bool StartMachine(Machine& m) {
     ResetCpu(m.cpu);
     m.exitPc = RunCpu(m.cpu);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
-    return true;
+    return StartResult::Ran;
 }
 
-bool PlatformStart(Machine& m) {
+StartResult PlatformStart(Machine& m) {
     EmuOptions& o = m.options;
     if (o.stereo < 0) o.stereo = 0;
     if (o.stereo > 100) o.stereo = 100;
@@ -209,12 +216,12 @@ bool PlatformStart(Machine& m) {
     Say(m, "Allocating screen buffer...");
     if (!AllocateScreenBuffer(m)) {
         Say(m, "FAILED\n");
-        return false;
+        return StartResult::Failed;
     }
     Say(m, "OK\n");
 
     // The host's screen, sound and input stand in for the PC's text mode here.
-    if (!OpenHost(m)) return false;
+    if (!OpenHost(m)) return StartResult::Failed;
     DetectSvga(m);
     DetectJoystick(m);
     ChooseSoundDriver(m);
@@ -231,11 +238,11 @@ bool PlatformStart(Machine& m) {
         RestoreTimer(m);
         m.sound.driver->Shutdown(m);
         CloseHost(m);
-        return false;
+        return StartResult::Cancelled;
     }
     if (o.modeswitch) o.video = 2;
     SetVideoMode(m);
-    return true;
+    return StartResult::Ran;
 }
 
 void PlatformStop(Machine& m) {

@@ -4,9 +4,14 @@
 
 struct Machine;
 
-bool StartMachine(Machine& m);
+// How a start ended: the emulation ran (and has ended), the user cancelled at
+// the start prompt, or the start failed (missing or bad ROM, no memory, no
+// display); the shutdown sequence follows in every case.
+enum class StartResult { Ran, Cancelled, Failed };
+
+StartResult StartMachine(Machine& m);
 void ShutdownMachine(Machine& m);
-bool PlatformStart(Machine& m);
+StartResult PlatformStart(Machine& m);
 void PlatformStop(Machine& m);
 void ResetMachine(Machine& m, bool hard);
 

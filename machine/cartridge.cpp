@@ -1,10 +1,15 @@
 // Cartridge images and the bank switching of MegaROMs.
 #include "machine/cartridge.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/megarom_mappers.h"
@@ -24,6 +29,33 @@ uint8_t MapperType(const Machine& m, int s) {
     return s == 0 ? m.options.romTypeA : m.options.romTypeB;
 }
 
+// The name the user typed for cartridge s, or none for the default name.
+const char* GivenName(const Machine& m, int s) {
+    return s == 0 ? m.options.cartAGiven : m.options.cartBGiven;
+}
+
+// Only regular files are cartridges: a FIFO or a device would hang the start
+// or never end. Empty when the file can be opened; otherwise why not.
+enum class FileState { Usable, Missing, Unusable };
+FileState CheckCartridgeFile(const char* name, std::string& why) {
+    struct stat info;
+    if (stat(name, &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
+        why = std::strerror(errno);
+        return FileState::Unusable;
+    }
+    if (S_ISDIR(info.st_mode)) why = "is a directory";
+    else if (!S_ISREG(info.st_mode)) why = "not a regular file";
+    return why.empty() ? FileState::Usable : FileState::Unusable;
+}
+
+// A reason printed under the start-up log's FAILED, whatever the verbose level.
+void Explain(const char* format, int value) {
+    std::printf("  ");
+    std::printf(format, value);
+    std::printf("\n");
+}
+
 // Gives the slot back to the empty page and frees the blocks of its image.
 void ReleaseCartridge(Machine& m, int s) {
     uint8_t* empty = m.memory.EmptyPage;
@@ -35,7 +67,7 @@ void ReleaseCartridge(Machine& m, int s) {
     m.carts.CartridgeBlockMask[s] = 0;
 }
 
-enum class ReadResult { Image, ShortBlock };
+enum class ReadResult { Image, ShortBlock, NoMemory };
 
 // Reads up to 2 MB in 8 KB blocks. An image must be a whole number of blocks;
 // a damaged compressed stream or a lack of memory fails the same way.
@@ -43,7 +75,7 @@ ReadResult ReadBlocks(Machine& m, gzFile file, int s, int& count) {
     count = 0;
     while (count < MaxCartridgeBlocks) {
         auto* block = static_cast<uint8_t*>(std::malloc(PageSize8k));
-        if (!block) return ReadResult::ShortBlock;
+        if (!block) return ReadResult::NoMemory;
         const int got = gzread(file, block, PageSize8k);
         if (got != PageSize8k) {
             std::free(block);
@@ -52,6 +84,21 @@ ReadResult ReadBlocks(Machine& m, gzFile file, int s, int& count) {
         m.carts.CartridgeBlocks[s][count++] = block;
     }
     return ReadResult::Image;
+}
+
+// An image without "AB" at its start. 48 KB and 64 KB images that begin at
+// 0000h (their header at 4000h) are the common case: they are not supported.
+void ExplainMissingHeader(const char* name) {
+    gzFile file = gzopen(name, "rb");
+    if (!file) return;
+    std::vector<unsigned char> image(MaxCartridgeBlocks * PageSize8k + 1);
+    const int size = gzread(file, image.data(), unsigned(image.size()));
+    gzclose(file);
+    const bool headerAt4000 = size > 0x4001 && image[0x4000] == 'A' && image[0x4001] == 'B';
+    if (headerAt4000 && (size == 0xC000 || size == 0x10000))
+        Explain("%d KB cartridge images are not supported", size / 1024);
+    else
+        std::printf("  the file does not begin with the cartridge header \"AB\"\n");
 }
 
 CartridgeLoad Fail(Machine& m, int s) {
@@ -63,7 +110,11 @@ CartridgeLoad Fail(Machine& m, int s) {
 CartridgeLoad PlaceMegaRom(Machine& m, int s, int blocks) {
     const uint8_t type = MapperType(m, s);
     const bool banks16k = type < MegaRomTypeCount && MegaRomMappers[type].banks16k;
-    if (banks16k && blocks % 2 != 0) return Fail(m, s);
+    if (banks16k && blocks % 2 != 0) {
+        Fail(m, s);
+        Explain("a MegaROM with 16 KB banks needs whole 16 KB banks, not %d blocks of 8 KB", blocks);
+        return CartridgeLoad::Failed;
+    }
     const char* name = MegaRomTypeName(type);
     Say(m, "%s MegaROM\n", name ? name : "unknown");
     const int slot = CartridgeSlot(s);
@@ -79,7 +130,16 @@ CartridgeLoad PlaceMegaRom(Machine& m, int s, int blocks) {
 // address's high byte, its top two bits the 16 KB page.
 CartridgeLoad PlacePlainRom(Machine& m, int s, int blocks) {
     int start = 2 * (m.carts.CartridgeBlocks[s][0][3] >> 6);
-    if (blocks + start > 8 || (blocks != 2 && blocks != 4)) return Fail(m, s);
+    if (blocks != 2 && blocks != 4) {
+        Fail(m, s);
+        Explain("%d KB cartridge images are not supported", blocks * 8);
+        return CartridgeLoad::Failed;
+    }
+    if (blocks + start > 8) {
+        Fail(m, s);
+        Explain("a 32 KB image cannot start at %04Xh", start * PageSize8k);
+        return CartridgeLoad::Failed;
+    }
     if (blocks == 4 && start == 4) start = 2;
     Say(m, "%dkB at %04Xh\n", blocks * 8, start * PageSize8k);
     for (int i = 0; i < blocks; ++i) {
@@ -103,26 +163,46 @@ void SelectBank(Machine& m, int s, int bank, int block) {
 
 CartridgeLoad LoadCartridge(Machine& m, const char* name, int s) {
     if (!name || s < 0 || s > 1) return CartridgeLoad::Absent;
+    const char* given = GivenName(m, s);
+    std::string why;
+    switch (CheckCartridgeFile(name, why)) {
+    case FileState::Missing:
+        if (given) std::printf("Cartridge '%s' not found: starting without it\n", given);
+        return CartridgeLoad::Absent;
+    case FileState::Unusable:
+        if (!given) return CartridgeLoad::Absent;
+        std::printf("Cannot read cartridge '%s': %s\n", given, why.c_str());
+        return CartridgeLoad::Failed;
+    case FileState::Usable: break;
+    }
     gzFile file = gzopen(name, "rb");
-    if (!file) return CartridgeLoad::Absent;
+    if (!file) {
+        std::printf("Cannot read cartridge '%s': %s\n", given ? given : name, std::strerror(errno));
+        return CartridgeLoad::Failed;
+    }
     unsigned char header[2] = {};
     const int got = gzread(file, header, sizeof header);
     gzclose(file);
-    file = gzopen(name, "rb");
-    if (!file) return CartridgeLoad::Absent;
 
     Say(m, "Found %s:\n", name);
     if (got != 2 || header[0] != 'A' || header[1] != 'B') {
         Say(m, "  Not a valid cartridge ROM\n");
-        gzclose(file);
+        ExplainMissingHeader(name);
         return CartridgeLoad::Failed;
     }
+    file = gzopen(name, "rb");
+    if (!file) return CartridgeLoad::Failed;
     Say(m, "  Cartridge %c: Loading...", 'A' + s);
     ReleaseCartridge(m, s);
     int blocks = 0;
     const ReadResult read = ReadBlocks(m, file, s, blocks);
     gzclose(file);
-    if (read != ReadResult::Image) return Fail(m, s);
+    if (read != ReadResult::Image) {
+        Fail(m, s);
+        std::printf(read == ReadResult::NoMemory ? "  not enough memory for the image\n"
+                                                 : "  the image is not a whole number of 8 KB blocks (or it is damaged)\n");
+        return CartridgeLoad::Failed;
+    }
     Say(m, "%d blocks...", blocks);
     if (blocks > PlainRomMaxBlocks) return PlaceMegaRom(m, s, blocks);
     return PlacePlainRom(m, s, blocks);

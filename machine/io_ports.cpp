@@ -1,6 +1,8 @@
 // The I/O port map: one handler per low port byte, each way.
 #include "machine/io_ports.h"
 
+#include <unistd.h>
+
 #include <array>
 
 #include "machine/machine.h"
@@ -19,18 +21,28 @@ uint8_t SerialMask(uint8_t mode) {
     return static_cast<uint8_t>((0x20 << ((mode >> 2) & 3)) - 1);
 }
 
-void Put(FILE* stream, uint8_t value) {
-    if (stream) std::fputc(value, stream);
+// Bytes a terminal shows as they are: printable ASCII, the line controls CR,
+// LF, TAB and BS, and the bytes above 9Fh (text in the terminal's encoding).
+// The rest (escape sequences, C1 controls) is shown as \xNN.
+bool ShownAsIs(uint8_t value) {
+    if (value == '\r' || value == '\n' || value == '\t' || value == '\b') return true;
+    return (value >= 0x20 && value < 0x7F) || value >= 0xA0;
+}
+
+void Put(FILE* stream, uint8_t value, bool terminal) {
+    if (!stream) return;
+    if (terminal && !ShownAsIs(value)) std::fprintf(stream, "\\x%02x", value);
+    else std::fputc(value, stream);
 }
 
 void OutIgnored(Machine&, uint8_t, uint8_t) {}
 void OutFmLatch(Machine& m, uint8_t, uint8_t value) { m.io.FmLatch = value; }
 void OutFmData(Machine& m, uint8_t, uint8_t value) { SoundFmEntry(m, m.io.FmLatch, value); }
 void OutSerialData(Machine& m, uint8_t, uint8_t value) {
-    Put(m.io.SerialOutStream, value & SerialMask(m.io.SerialMode));
+    Put(m.io.SerialOutStream, value & SerialMask(m.io.SerialMode), m.io.SerialToTerminal);
 }
 void OutSerialMode(Machine& m, uint8_t, uint8_t value) { m.io.SerialMode = value; }
-void OutPrinter(Machine& m, uint8_t, uint8_t value) { Put(m.io.PrinterStream, value); }
+void OutPrinter(Machine& m, uint8_t, uint8_t value) { Put(m.io.PrinterStream, value, m.io.PrinterToTerminal); }
 void OutVdpData(Machine& m, uint8_t, uint8_t value) { VdpWriteData(m, value); }
 void OutVdpControl(Machine& m, uint8_t, uint8_t value) { VdpWriteControl(m, value); }
 void OutVdpPalette(Machine& m, uint8_t, uint8_t value) { VdpWritePalette(m, value); }
@@ -155,4 +167,8 @@ void InitIoState(Machine& m) {
     io.PsgLatch = io.FmLatch = io.RtcLatch = 0;
     io.PpiPortC = io.PpiControl = io.SerialMode = 0;
     m.clock.RtcMode = 0;
+}
+
+bool StreamIsTerminal(FILE* stream) {
+    return stream && isatty(fileno(stream));
 }

@@ -26,7 +26,14 @@ struct IoState {
     FILE* PrinterStream = nullptr;
     FILE* SerialOutStream = nullptr;
     FILE* SerialInStream = nullptr;
+    // The stream is a terminal: control bytes are shown escaped, so that a
+    // program cannot drive the user's terminal.
+    bool PrinterToTerminal = false;
+    bool SerialToTerminal = false;
 };
+
+// Whether an output stream is a terminal.
+bool StreamIsTerminal(FILE* stream);
 
 void OutPort(Machine& m, uint16_t port, uint8_t value);
 uint8_t InPort(Machine& m, uint16_t port);

@@ -3,6 +3,8 @@
 #include "machine/system_roms.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +39,14 @@ FILE* OpenRom(const Machine& m, RomFile rom) {
     return std::fopen(m.RomFileNames[rom].c_str(), "rb");
 }
 
+// Why a system ROM the machine needs did not load, with the path that was
+// tried (printed whatever the verbose level).
+void ExplainRomFailure(const Machine& m, RomFile rom, bool opened, int error) {
+    const char* path = m.RomFileNames[rom].c_str();
+    if (!opened) std::printf("  Cannot open %s: %s\n", path, std::strerror(error));
+    else std::printf("  %s is too short (or unreadable)\n", path);
+}
+
 // Slots 0-0, 3-0, 3-1 and 3-3 hold the system ROM pages.
 constexpr int SystemRomSlots[][2] = {{0, 0}, {3, 0}, {3, 1}, {3, 3}};
 
@@ -47,15 +57,20 @@ void Patch(uint8_t* block, uint16_t offset) {
 bool LoadExtensionRom(Machine& m, const ModelRoms& roms) {
     Say(m, "%s", roms.extensionOpening);
     FILE* file = OpenRom(m, roms.extension);
+    const int error = errno;
     const bool loaded = file && LoadRomPage(m, roms.extensionLabel, file, 3, 1, 0);
     if (file) std::fclose(file);
-    if (!loaded) Say(m, "FAILED\n");
+    if (!loaded) {
+        Say(m, "FAILED\n");
+        ExplainRomFailure(m, roms.extension, file != nullptr, error);
+    }
     return loaded;
 }
 
 bool LoadMainRom(Machine& m, const ModelRoms& roms) {
     Say(m, "%s", roms.mainOpening);
     FILE* file = OpenRom(m, roms.main);
+    const int error = errno;
     bool loaded = false;
     if (file) {
         Say(m, "OK\n");
@@ -63,7 +78,10 @@ bool LoadMainRom(Machine& m, const ModelRoms& roms) {
                  LoadRomPage(m, "    BASIC ROM", file, 0, 0, 1);
         std::fclose(file);
     }
-    if (!loaded) Say(m, "FAILED\n");
+    if (!loaded) {
+        Say(m, "FAILED\n");
+        ExplainRomFailure(m, roms.main, file != nullptr, error);
+    }
     return loaded;
 }
 

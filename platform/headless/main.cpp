@@ -26,6 +26,7 @@ struct Runner {
     HeadlessHost host;
     uint32_t frame = 0;
     size_t nextKey = 0;
+    bool outputFailed = false;   // a --screenshot or --wav file could not be written
 };
 
 // Emulated time drives the host clock and the machine's real-time clock.
@@ -60,12 +61,16 @@ void OnRunEnded(void* context, Machine& m) {
     if (!r.automation.screenshot.empty()) {
         // The last frame is drawn whatever the frame skipping decided.
         RefreshScreen(m, 0, LastDisplayLine(m));
-        if (SaveScreenshot(m, r.automation.screenshot.c_str()) != 0)
+        if (SaveScreenshot(m, r.automation.screenshot.c_str()) != 0) {
             std::printf("Cannot write %s\n", r.automation.screenshot.c_str());
+            r.outputFailed = true;
+        }
     }
     if (!r.automation.wav.empty() &&
-        !WriteWav(r.automation.wav, r.host.audio, r.host.platform.sampleRate))
+        !WriteWav(r.automation.wav, r.host.audio, r.host.platform.sampleRate)) {
         std::printf("Cannot write %s\n", r.automation.wav.c_str());
+        r.outputFailed = true;
+    }
 }
 
 }  // namespace
@@ -87,5 +92,6 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());
     args.push_back(nullptr);
-    return TavoMain(int(args.size()) - 1, args.data(), runner.host.platform, &hooks);
+    const int status = TavoMain(int(args.size()) - 1, args.data(), runner.host.platform, &hooks);
+    return status != 0 ? status : runner.outputFailed ? 1 : 0;
 }

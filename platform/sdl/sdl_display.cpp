@@ -41,7 +41,7 @@ bool SdlDisplayOpen(SdlDisplay& d, const char* title) {
                                 InitialHeight, SDL_WINDOW_RESIZABLE);
     if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, 0);
     if (!d.window || !d.renderer) {
-        std::fprintf(stderr, "Cannot open the display window: %s\n", SDL_GetError());
+        std::printf("Cannot open the display window: %s; tavo-headless runs without one\n", SDL_GetError());
         SdlDisplayClose(d);
         return false;
     }

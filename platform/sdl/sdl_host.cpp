@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/sdl_keys.h"
@@ -31,11 +32,27 @@ void OpenController(SdlHost& h) {
         if (SDL_IsGameController(i)) h.controller = SDL_GameControllerOpen(i);
 }
 
+// Without a display SDL falls back to a driver whose window nobody sees; the
+// user would wait at a prompt that cannot be answered. Only a driver that the
+// user asked for by SDL_VIDEODRIVER is taken as it is.
+bool InvisibleDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (wanted && *wanted) return false;
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool Open(void* context) {
     SdlHost& h = Host(context);
     if (h.open) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::printf("Cannot start SDL video: %s\n", SDL_GetError());
+        std::printf("Cannot start SDL video: %s; tavo-headless runs without a display\n", SDL_GetError());
+        return false;
+    }
+    if (InvisibleDisplay()) {
+        std::printf("No display: tavo needs a window and found no usable display (DISPLAY or "
+                    "WAYLAND_DISPLAY); tavo-headless runs without one\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
     if (!SdlDisplayOpen(h.display, "Tavo")) {

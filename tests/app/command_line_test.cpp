@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -181,19 +183,19 @@ TEST(Options, ErrorsInConfigurationFilesEndTheProgram) {
     OptionRun global;
     global.Write("tavo-dos.cfg", "-nosaver");
     EXPECT_FALSE(global.Run({}));
-    EXPECT_EQ(global.output, "Wrong option '-nosaver'\n");
+    EXPECT_EQ(global.output, "tavo-dos.cfg:1: Wrong option '-nosaver'\n");
 
     OptionRun cart;
-    cart.Write("CARTA.cfg", "-ram");
+    cart.Write("CARTA.cfg", "-cpu 200\n\n-ram");
     EXPECT_FALSE(cart.Run({}));
-    EXPECT_EQ(cart.output, "-ram: Missing parameter\n");
+    EXPECT_EQ(cart.output, "CARTA.cfg:3: -ram: Missing parameter\n");
 
     // A file name in a configuration file counts against the two of its pass
     // but selects no cartridge.
     OptionRun names;
     names.Write("tavo-dos.cfg", "x.rom y.rom z.rom");
     EXPECT_FALSE(names.Run({}));
-    EXPECT_EQ(names.output, "Excessive filename 'z.rom'\n");
+    EXPECT_EQ(names.output, "tavo-dos.cfg:1: Excessive filename 'z.rom'\n");
     OptionRun two;
     two.Write("tavo-dos.cfg", "x.rom y.rom");
     ASSERT_TRUE(two.Run({"a.rom"}));
@@ -206,7 +208,7 @@ TEST(Options, FileNamesAreCompletedOnlyWhenKnownEarly) {
     run.Write("tavo-dos.cfg", "-diska game -tape sub/../tape");
     ASSERT_TRUE(run.Run({"-diskb", "other", "cart"}));
     EXPECT_EQ(std::string(run.options.diska), d + "/game.dsk");
-    EXPECT_EQ(std::string(run.options.tape), d + "/tape.cas");
+    EXPECT_EQ(std::string(run.options.tape), d + "/sub/../tape.cas");   // ".." is the host's to resolve
     EXPECT_EQ(std::string(run.options.diskb), "other");   // set by the command line: as given
     EXPECT_EQ(std::string(run.options.cartA), d + "/cart.rom");
     EXPECT_EQ(std::string(run.options.cartB), d + "/CARTB.ROM");
@@ -221,46 +223,111 @@ TEST(Options, WithoutCartridgesCartaCfgIsRead) {
     EXPECT_EQ(run.options.cpuspeed, 400);   // names keep their case on this host
 }
 
-TEST(Options, ConfigurationFileLimits) {
-    // A full 1024-byte file without a terminator: its last token still ends,
-    // and bytes past 1024 are not read.
-    OptionRun full;
-    std::string text = "-ram 9" + std::string(1024 - 6 - 7, ' ') + "-cpu 77";
-    ASSERT_EQ(text.size(), 1024u);
-    full.Write("tavo-dos.cfg", text + "1 -ram 1");
-    ASSERT_TRUE(full.Run({})) << full.output;
-    EXPECT_EQ(full.options.cpuspeed, 77);
-    EXPECT_EQ(full.options.ram, 9);
+// Configuration files are read whole, whatever their length; every error
+// names the file and the line.
+TEST(Options, ConfigurationFilesOfAnyLength) {
+    OptionRun big;
+    std::string text;
+    int lines = 0;
+    while (text.size() < 5000) {
+        text += "-ld " + std::to_string(lines % 200) + "   -msx1\n";
+        lines++;
+    }
+    const std::string longName(600, 'n');
+    big.Write("tavo-dos.cfg", text + "-font " + longName + "\n-verbos 2\n");
+    EXPECT_FALSE(big.Run({}));
+    EXPECT_EQ(big.output, "tavo-dos.cfg:" + std::to_string(lines + 2) + ": Wrong option '-verbos'\n");
 
-    // More tokens than the list holds (argument 0 and 255): the rest is
-    // dropped with a message, and parsing goes on with what was kept.
-    OptionRun many;
-    std::string lots = "-msx1";
-    while (lots.size() < 1000) lots += " -ld 1";
-    lots += " -ld 7";
-    many.Write("tavo-dos.cfg", lots);
-    ASSERT_TRUE(many.Run({})) << many.output;
-    EXPECT_NE(many.output.find("the rest is ignored"), std::string::npos);
-    EXPECT_EQ(many.options.linedelay, 1);
+    OptionRun whole;
+    whole.Write("tavo-dos.cfg", text + "-font " + longName + " -cpu 77");
+    ASSERT_TRUE(whole.Run({})) << whole.output;
+    EXPECT_EQ(whole.options.cpuspeed, 77);
+    EXPECT_EQ(std::string(whole.options.font), longName);   // not cut into pieces
+    EXPECT_EQ(whole.options.linedelay, (lines - 1) % 200);
+}
+
+TEST(Options, BinaryConfigurationFilesGiveOneError) {
+    OptionRun run;
+    std::string binary = "-cpu 200\n-ram 8\n";
+    for (int i = 0; i < 300; ++i) binary += char(i * 37);
+    run.Write("game.cfg", binary);
+    EXPECT_FALSE(run.Run({"game.rom"}));
+    EXPECT_EQ(run.output, "game.cfg:3: not a text file\n");
+}
+
+// A downloaded cartridge's own configuration file may not choose files that
+// the machine writes; the user's own files and the command line may.
+TEST(Options, CartridgeFilesCannotChooseOutputFiles) {
+    OptionRun run;
+    run.Write("game.cfg",
+              "-printer p.txt -cpu 300\n-logsnd l.log\n-serial s.txt -tape t.cas\n-diska d.dsk -diskb e.dsk\n");
+    ASSERT_TRUE(run.Run({"game.rom"})) << run.output;
+    const char* why = " ignored: output files are set on the command line or in tavo-dos.cfg\n";
+    EXPECT_EQ(run.output, std::string("game.cfg:1: -printer") + why + "game.cfg:2: -logsnd" + why +
+                              "game.cfg:3: -serial" + why + "game.cfg:3: -tape" + why + "game.cfg:4: -diska" +
+                              why + "game.cfg:4: -diskb" + why);
+    EXPECT_EQ(run.options.cpuspeed, 300);
+    EXPECT_EQ(run.options.printer, nullptr);
+    EXPECT_EQ(run.options.logsnd, nullptr);
+    EXPECT_EQ(run.options.serial, nullptr);
+    EXPECT_EQ(std::string(run.options.tape), run.dir.string() + "/MSX.CAS");
+    EXPECT_EQ(std::string(run.options.diska), run.dir.string() + "/DRIVEA.dsk");
+
+    OptionRun own;
+    own.Write("tavo-dos.cfg", "-printer p.txt -logsnd l.log");
+    ASSERT_TRUE(own.Run({"-serial", "s.txt", "game.rom"})) << own.output;
+    EXPECT_EQ(own.output, "");
+    EXPECT_STREQ(own.options.printer, "p.txt");
+    EXPECT_STREQ(own.options.logsnd, "l.log");
+    EXPECT_STREQ(own.options.serial, "s.txt");
+}
+
+TEST(Options, ValuesThatWouldStopPacingOrOverflow) {
+    struct Case {
+        std::vector<std::string> line;
+        int EmuOptions::*field;
+        int expected;
+    } cases[] = {
+        {{"-ifreq", "-50"}, &EmuOptions::ifreq, 50},
+        {{"-ifreq", "100000"}, &EmuOptions::ifreq, 50},
+        {{"-ifreq", "60"}, &EmuOptions::ifreq, 60},
+        {{"-cpu", "99999999999999999999"}, &EmuOptions::cpuspeed, INT_MAX},   // held, limited at start
+        {{"-ld", "-99999999999999999999"}, &EmuOptions::linedelay, INT_MIN},
+    };
+    for (const auto& c : cases) {
+        OptionRun run;
+        ASSERT_TRUE(run.Run(c.line)) << run.output;
+        EXPECT_EQ(run.options.*c.field, c.expected) << c.line[0] << " " << c.line[1];
+    }
+    OptionRun huge;
+    ASSERT_TRUE(huge.Run({"-gamma", "1e999"}));
+    EXPECT_TRUE(std::isinf(huge.options.gamma));   // limited to 20 by the platform start
+}
+
+TEST(Options, DoubleDashHelpIsHelp) {
+    OptionRun run;
+    EXPECT_FALSE(run.Run({"--help"}));
+    EXPECT_NE(run.output.find("Usage: tavo"), std::string::npos);
 }
 
 TEST(FileNames, Completion) {
+    const std::string cwd = fs::current_path().string();
     struct Case {
         const char* name;
         const char* extension;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"/a/b/game", "rom", "/a/b/game.rom"},
         {"/a/b/game.bin", "rom", "/a/b/game.bin"},
         {"/a.dir/game", "dsk", "/a.dir/game.dsk"},
-        {"/a/./b/../c/Disk", "dsk", "/a/c/Disk.dsk"},
-        {"\\x\\y\\z.cas", "cas", "/x/y/z.cas"},
-        {"/../../top", "rom", "/top.rom"},
+        {"/a/./b/../c/Disk", "dsk", "/a/./b/../c/Disk.dsk"},   // the host resolves "." and ".."
+        {"lnk/../x", "rom", cwd + "/lnk/../x.rom"},
+        {"back\\slash", "cas", cwd + "/back\\slash.cas"},      // an ordinary character here
     };
     for (const Case& c : cases) {
         char out[FileNameCapacity];
         ASSERT_TRUE(CompleteFileName(c.name, c.extension, out, sizeof out));
-        EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(std::string(out), c.expected);
     }
     char small[16];
     EXPECT_FALSE(CompleteFileName("/a/very/long/name/indeed", "rom", small, sizeof small));

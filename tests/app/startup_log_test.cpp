@@ -79,16 +79,18 @@ TEST(StartupLog, MissingSystemRomEndsTheStart) {
         const char* model;
         std::initializer_list<const char*> roms;
         const char* failure;
+        const char* missing;
     } cases[] = {
-        {"-msx2", {"msx2.rom"}, "  Opening MSX2EXT.ROM...FAILED"},
-        {"-msx2", {"msx2ext.rom"}, "  Opening MSX2.ROM...FAILED"},
-        {"-msx1", {}, "  Opening MSX.ROM...FAILED"},
+        {"-msx2", {"msx2.rom"}, "  Opening MSX2EXT.ROM...FAILED", "msx2ext.rom"},
+        {"-msx2", {"msx2ext.rom"}, "  Opening MSX2.ROM...FAILED", "msx2.rom"},
+        {"-msx1", {}, "  Opening MSX.ROM...FAILED", "msx.rom"},
     };
     for (const Case& c : cases) {
         std::string roms = RomDirectory(c.roms);
         ProgramResult r = RunHeadless(std::string(c.model) + " --frames 1 --rom-dir " + roms);
-        EXPECT_EQ(r.status, 0);
-        ExpectInOrder(r.output, {c.failure, "Deallocating memory...OK", "Closing images...OK"});
+        EXPECT_EQ(r.status, 1);   // the shutdown runs, and the process says it failed
+        const std::string why = "  Cannot open " + roms + "/" + c.missing + ": No such file or directory";
+        ExpectInOrder(r.output, {c.failure, why.c_str(), "Deallocating memory...OK", "Closing images...OK"});
         EXPECT_EQ(r.output.find("EXITED"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Press ESC"), std::string::npos) << r.output;
         fs::remove_all(roms);

@@ -78,18 +78,18 @@ TEST(MsxglTargets, RefusedLayoutsEndTheStart) {
         const char* layout;
         const char* message;
     } cases[] = {
-        {"8K", "  Cartridge A: Loading...1 blocks...FAILED"},
-        {"48K", "  Not a valid cartridge ROM"},
-        {"48K_ISR", "  Not a valid cartridge ROM"},
-        {"64K", "  Not a valid cartridge ROM"},
-        {"64K_ISR", "  Not a valid cartridge ROM"},
+        {"8K", "  Cartridge A: Loading...1 blocks...FAILED\n  8 KB cartridge images are not supported"},
+        {"48K", "  Not a valid cartridge ROM\n  48 KB cartridge images are not supported"},
+        {"48K_ISR", "  Not a valid cartridge ROM\n  48 KB cartridge images are not supported"},
+        {"64K", "  Not a valid cartridge ROM\n  64 KB cartridge images are not supported"},
+        {"64K_ISR", "  Not a valid cartridge ROM\n  64 KB cartridge images are not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         MachineRun run;
         run.arguments = {Layout(c.layout).string()};
         RunMachine(run);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.framesRun, 0);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("EXITED"), std::string::npos);

@@ -201,7 +201,9 @@ TEST_P(PlainRom, GoesWhereItsInitialisationAddressPoints) {
                              std::to_string(c.blocks) + " blocks...";
     if (c.startWindow < 0) {
         EXPECT_EQ(result, CartridgeLoad::Failed);
-        EXPECT_EQ(log, head + "FAILED\n");
+        const std::string why = c.blocks == 4 ? "a 32 KB image cannot start at C000h"
+                                              : std::to_string(c.blocks * 8) + " KB cartridge images are not supported";
+        EXPECT_EQ(log, head + "FAILED\n  " + why + "\n");
         for (int w = 0; w < 8; ++w) EXPECT_EQ(t.m.memory.SlotMap[1][0][w], t.m.memory.EmptyPage);
         return;
     }
@@ -230,7 +232,7 @@ struct BadImage {
     const char* what;
     std::vector<uint8_t> bytes;
     uint8_t type;
-    const char* log;   // after "Found <name>:\n"
+    std::string log;   // after "Found <name>:\n"
 };
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
@@ -247,18 +249,25 @@ TEST(Cartridge, BadImagesFailWithTheirMessage) {
     std::vector<uint8_t> noHeader = CartridgeImage(4);
     noHeader[1] = 'C';
 
+    const char* noHeaderWhy = "  Not a valid cartridge ROM\n  the file does not begin with the cartridge header \"AB\"\n";
+    const char* brokenWhy =
+        "  Cartridge A: Loading...FAILED\n  the image is not a whole number of 8 KB blocks (or it is damaged)\n";
+    const char* oddBanksWhy = "blocks...FAILED\n  a MegaROM with 16 KB banks needs whole 16 KB banks, not ";
     const BadImage cases[] = {
-        {"no AB", noHeader, 0, "  Not a valid cartridge ROM\n"},
-        {"empty file", {}, 0, "  Not a valid cartridge ROM\n"},
-        {"one byte", {'A'}, 0, "  Not a valid cartridge ROM\n"},
-        {"not whole blocks", Concat(CartridgeImage(2), std::vector<uint8_t>(100)), 0,
-         "  Cartridge A: Loading...FAILED\n"},
-        {"8 KB", CartridgeImage(1), 0, "  Cartridge A: Loading...1 blocks...FAILED\n"},
-        {"24 KB", CartridgeImage(3), 0, "  Cartridge A: Loading...3 blocks...FAILED\n"},
-        {"odd 16 KB banks", CartridgeImage(5), 1, "  Cartridge A: Loading...5 blocks...FAILED\n"},
-        {"odd ASCII 16 KB banks", CartridgeImage(7), 5, "  Cartridge A: Loading...7 blocks...FAILED\n"},
-        {"damaged gzip", damaged, 0, "  Cartridge A: Loading...FAILED\n"},
-        {"truncated gzip", truncated, 0, "  Cartridge A: Loading...FAILED\n"},
+        {"no AB", noHeader, 0, noHeaderWhy},
+        {"empty file", {}, 0, noHeaderWhy},
+        {"one byte", {'A'}, 0, noHeaderWhy},
+        {"not whole blocks", Concat(CartridgeImage(2), std::vector<uint8_t>(100)), 0, brokenWhy},
+        {"8 KB", CartridgeImage(1), 0,
+         "  Cartridge A: Loading...1 blocks...FAILED\n  8 KB cartridge images are not supported\n"},
+        {"24 KB", CartridgeImage(3), 0,
+         "  Cartridge A: Loading...3 blocks...FAILED\n  24 KB cartridge images are not supported\n"},
+        {"odd 16 KB banks", CartridgeImage(5), 1,
+         std::string("  Cartridge A: Loading...5 ") + oddBanksWhy + "5 blocks of 8 KB\n"},
+        {"odd ASCII 16 KB banks", CartridgeImage(7), 5,
+         std::string("  Cartridge A: Loading...7 ") + oddBanksWhy + "7 blocks of 8 KB\n"},
+        {"damaged gzip", damaged, 0, brokenWhy},
+        {"truncated gzip", truncated, 0, brokenWhy},
     };
     for (const BadImage& c : cases) {
         MachineUnderTest t(8, 1);

@@ -132,21 +132,27 @@ TEST(SystemRoms, TrapSequencesAndTheChoicePage) {
     EXPECT_EQ(choice[0x1FFF], 0xFF);
 }
 
+// Each failure names the file that was tried and why it failed.
 TEST(SystemRoms, MissingOrShortMainAndExtensionRomsFail) {
+    enum Why { Missing, Short };
     struct Case {
         uint8_t model;
         int extensionPages;   // -1: no file
         int mainPages;
         const char* log;      // after the first line
+        bool extensionFails;
+        Why why;
     };
     const Case cases[] = {
-        {1, -1, 2, "  Opening MSX2EXT.ROM...FAILED\n"},
-        {2, 0, 2, "  Opening MSX2PEXT.ROM...OK\n    MSX2+ ROM Extension: allocating memory...loading...FAILED\nFAILED\n"},
+        {1, -1, 2, "  Opening MSX2EXT.ROM...FAILED\n", true, Missing},
+        {2, 0, 2, "  Opening MSX2PEXT.ROM...OK\n    MSX2+ ROM Extension: allocating memory...loading...FAILED\nFAILED\n",
+         true, Short},
         {1, 1, -1, "  Opening MSX2EXT.ROM...OK\n    MSX2 ROM Extension: allocating memory...loading...OK\n"
-                   "  Opening MSX2.ROM...FAILED\n"},
+                   "  Opening MSX2.ROM...FAILED\n", false, Missing},
         {0, -1, 1, "  Opening MSX.ROM...OK\n    BIOS  ROM: allocating memory...loading...OK\n"
-                   "    BASIC ROM: allocating memory...loading...FAILED\nFAILED\n"},
-        {0, -1, 0, "  Opening MSX.ROM...OK\n    BIOS  ROM: allocating memory...loading...FAILED\nFAILED\n"},
+                   "    BASIC ROM: allocating memory...loading...FAILED\nFAILED\n", false, Short},
+        {0, -1, 0, "  Opening MSX.ROM...OK\n    BIOS  ROM: allocating memory...loading...FAILED\nFAILED\n", false,
+         Short},
     };
     static const char* const firstLines[] = {"OK\nLoading MSX ROMs:\n", "OK\nLoading MSX2 ROMs:\n",
                                              "OK\nLoading MSX2+ ROMs:\n"};
@@ -164,7 +170,10 @@ TEST(SystemRoms, MissingOrShortMainAndExtensionRomsFail) {
             bytes.resize(c.mainPages * 0x4000 + (c.mainPages < 2 ? 0x2000 : 0));
             t.Write(mains[c.model], bytes);
         }
-        EXPECT_EQ(t.Load(false), std::string(firstLines[c.model]) + c.log);
+        const std::string path = t.m.RomFileNames[c.extensionFails ? extensions[c.model] : mains[c.model]];
+        const std::string why = c.why == Missing ? "  Cannot open " + path + ": No such file or directory\n"
+                                                 : "  " + path + " is too short (or unreadable)\n";
+        EXPECT_EQ(t.Load(false), std::string(firstLines[c.model]) + c.log + why);
     }
 }
 
@@ -239,7 +248,8 @@ TEST(SystemRoms, BadCartridgeFailsTheStartAndMissingOnesDoNot) {
     t.m.options.romTypeA = 9;
     t.m.options.romTypeB = 7;
     const std::string log = t.Load(false);
-    const std::string tail = "Found " + t.cartB + ":\n  Cartridge B: Loading...3 blocks...FAILED\n";
+    const std::string tail = "Found " + t.cartB +
+                             ":\n  Cartridge B: Loading...3 blocks...FAILED\n  24 KB cartridge images are not supported\n";
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
     EXPECT_EQ(t.m.options.romTypeA, 5);
