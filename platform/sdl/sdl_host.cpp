@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/scan_code_queue.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -11,6 +14,9 @@ namespace {
 
 constexpr uint64_t ClockRate = 1193182;
 constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot key does
+constexpr char WindowTitle[] = "Tavo";
+constexpr char MenuWindowTitle[] = "Tavo - menu waiting in the terminal";
+constexpr int ConsolePollMs = 20;
 
 SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
 
@@ -38,7 +44,7 @@ bool Open(void* context) {
         std::printf("Cannot start SDL video: %s\n", SDL_GetError());
         return false;
     }
-    if (!SdlDisplayOpen(h.display, "Tavo")) {
+    if (!SdlDisplayOpen(h.display, WindowTitle)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -78,6 +84,11 @@ void QueueKey(SdlHost& h, const SDL_KeyboardEvent& key) {
     h.scanCodes.insert(h.scanCodes.end(), bytes, bytes + n);
 }
 
+void QueueQuitKey(SdlHost& h) {
+    h.scanCodes.push_back(QuitKey);
+    h.scanCodes.push_back(QuitKey | 0x80);
+}
+
 void PollEvents(SdlHost& h) {
     SDL_Event event;
     while (h.open && SDL_PollEvent(&event)) {
@@ -85,8 +96,7 @@ void PollEvents(SdlHost& h) {
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             QueueKey(h, event.key);
         } else if (event.type == SDL_QUIT) {
-            h.scanCodes.push_back(QuitKey);
-            h.scanCodes.push_back(QuitKey | 0x80);
+            QueueQuitKey(h);
         }
     }
 }
@@ -146,7 +156,39 @@ bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
     return true;
 }
 
-int ConsoleGetChar(void*) { return std::getchar(); }
+// While the menu waits for the terminal the window still redraws when it
+// is uncovered; its keys are not the menu's. Closing it leaves the menu and
+// then quits.
+bool KeepWindowWhileWaiting(SdlHost& h) {
+    SDL_Event event;
+    while (h.open && SDL_PollEvent(&event)) {
+        if (SdlDisplayHandleEvent(h.display, event)) continue;
+        if (event.type == SDL_QUIT) {
+            QueueQuitKey(h);
+            return false;
+        }
+    }
+    return true;
+}
+
+int ConsoleGetChar(void* context) {
+    SdlHost& h = Host(context);
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, ConsolePollMs);
+        if (ready < 0) return -1;   // also a signal: the caller looks at it
+        if (ready > 0) {
+            unsigned char c;
+            return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+        }
+        if (!KeepWindowWhileWaiting(h)) return -1;
+    }
+}
+
+void ShowMenuWaiting(void* context, bool waiting) {
+    SdlHost& h = Host(context);
+    if (h.display.window) SDL_SetWindowTitle(h.display.window, waiting ? MenuWindowTitle : WindowTitle);
+}
 
 }  // namespace
 
@@ -166,4 +208,5 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.Beep = Beep;
     platform.ReadJoystick = ReadJoystick;
     platform.ConsoleGetChar = ConsoleGetChar;
+    platform.ShowMenuWaiting = ShowMenuWaiting;
 }
