@@ -29,7 +29,6 @@ void WaitOutPause(Machine& m) {
     m.host.NextFrameTime = TickCount(m);
 }
 
-// While F6 is held the register file goes to the file "VDP" every frame.
 // The menu talks on the terminal while the machine stands still; the window
 // keeps its last picture and says where the menu is.
 void ServeMenu(Machine& m) {
@@ -53,6 +52,7 @@ void ServeStopRequest(Machine& m) {
     m.host.PauseFlag = 0;
 }
 
+// While F6 is held the register file goes to the file "VDP" every frame.
 void DumpVdpRegisters(const Machine& m) {
     if (std::FILE* f = std::fopen("VDP", "wb")) {
         std::fwrite(m.vdp.VdpRegs, 1, 64, f);
