@@ -67,8 +67,10 @@ int Expand(int source, const char* name, std::string& temporary) {
         std::printf("Cannot expand image %s: out of resources\n", name);
         return -1;
     }
-    int fd = CreateTemporaryFile(TemporaryDirectory() + "/tavo-disk-", temporary);
-    std::string why = fd < 0 ? std::strerror(errno) : "";
+    const std::string directory = TemporaryDirectory();
+    int fd = CreateTemporaryFile(directory + "/tavo-disk-", temporary);
+    std::string why;
+    if (fd < 0) why = "no temporary file in " + directory + ": " + std::strerror(errno);
     char buffer[ChunkSize];
     int n = 0;
     while (why.empty() && (n = gzread(in, buffer, ChunkSize)) > 0)

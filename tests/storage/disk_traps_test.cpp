@@ -300,3 +300,41 @@ TEST_F(DiskTraps, RightCtrlAndADigitSelectADiskOfAMultiDiskImage) {
     EXPECT_EQ(SectorOf(after, 3 * 737280LL + 10 * Sector), written);
     EXPECT_EQ(SectorOf(after, 10 * Sector), SectorOf(disks, 10 * Sector));
 }
+
+// A compressed image that was only read is left byte for byte as it was; one
+// that was written is compressed again at the end of the run.
+TEST_F(DiskTraps, CompressedImagesAreWrittenBackOnlyWhenChanged) {
+    const std::vector<uint8_t> diskA = TaggedDisk(0), diskB = TaggedDisk(1);
+    const std::string imageA = dir.File("a.dsk.gz"), imageB = dir.File("b.dsk.gz");
+    machine_test::WriteFile(imageA, machine_test::GzipBytes(diskA, dir.File("scratch.gz")));
+    machine_test::WriteFile(imageB, machine_test::GzipBytes(diskB, dir.File("scratch.gz")));
+    const std::vector<uint8_t> packedB = ReadWholeFile(imageB);
+    std::vector<uint8_t> written(Sector, 0x6B);
+
+    TrapRun run;
+    run.arguments = {"-diska", imageA, "-diskb", imageB};
+    run.calls = {
+        {Phydio, DriveAndFlags(0, Write), 0x01F9, 700, 0xA800},
+        {Phydio, DriveAndFlags(1, Read), 0x02F9, 700, 0xA000},
+    };
+    run.beforeCalls = [&](Machine& m) {
+        for (int i = 0; i < Sector; i++) MapperRam(m, uint16_t(0xA800 + i)) = written[i];
+    };
+    RunTrapCalls(run);
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(run.results[0].Carry());
+    EXPECT_FALSE(run.results[1].Carry());
+    EXPECT_NE(run.output.find("Closing images...OK\nOK\n"), std::string::npos) << run.output;
+
+    EXPECT_EQ(ReadWholeFile(imageB), packedB);
+    gzFile in = gzopen(imageA.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<uint8_t> content(diskA.size() + 1);
+    int n = gzread(in, content.data(), unsigned(content.size()));
+    gzclose(in);
+    ASSERT_EQ(n, int(diskA.size()));
+    content.resize(size_t(n));
+    std::vector<uint8_t> expected = diskA;
+    std::copy(written.begin(), written.end(), expected.begin() + 700 * Sector);
+    EXPECT_EQ(content, expected);
+}
