@@ -39,6 +39,8 @@ void ServeMenu(Machine& m) {
     RestoreTextMode(m);
     if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, true);
     RunMenu(m);
+    // Keys pressed or released meanwhile count for the key state only.
+    PumpKeyboard(m);
     if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, false);
     h.MenuActive = 0;
     SetVideoMode(m);

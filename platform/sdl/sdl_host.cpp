@@ -89,16 +89,24 @@ void QueueQuitKey(SdlHost& h) {
     h.scanCodes.push_back(QuitKey | 0x80);
 }
 
-void PollEvents(SdlHost& h) {
+// Queues the keys; closing the window queues the quit key. True when the
+// window was closed.
+bool PollEvents(SdlHost& h) {
     SDL_Event event;
+    bool closed = false;
     while (h.open && SDL_PollEvent(&event)) {
         if (SdlDisplayHandleEvent(h.display, event)) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             QueueKey(h, event.key);
         } else if (event.type == SDL_QUIT) {
-            QueueQuitKey(h);
+            // The menu would take the quit key as key state only: it comes
+            // once the menu is gone.
+            if (h.menuWaiting) h.quitAfterMenu = true;
+            else QueueQuitKey(h);
+            closed = true;
         }
     }
+    return closed;
 }
 
 int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
@@ -157,20 +165,8 @@ bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
 }
 
 // While the menu waits for the terminal the window still redraws when it
-// is uncovered; its keys are not the menu's. Closing it leaves the menu and
-// then quits.
-bool KeepWindowWhileWaiting(SdlHost& h) {
-    SDL_Event event;
-    while (h.open && SDL_PollEvent(&event)) {
-        if (SdlDisplayHandleEvent(h.display, event)) continue;
-        if (event.type == SDL_QUIT) {
-            QueueQuitKey(h);
-            return false;
-        }
-    }
-    return true;
-}
-
+// is uncovered, and its keys are queued as always (the menu's caller takes
+// them as key state only). Closing the window leaves the menu and then quits.
 int ConsoleGetChar(void* context) {
     SdlHost& h = Host(context);
     for (;;) {
@@ -181,13 +177,16 @@ int ConsoleGetChar(void* context) {
             unsigned char c;
             return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
         }
-        if (!KeepWindowWhileWaiting(h)) return -1;
+        if (PollEvents(h)) return -1;
     }
 }
 
 void ShowMenuWaiting(void* context, bool waiting) {
     SdlHost& h = Host(context);
+    h.menuWaiting = waiting;
     if (h.display.window) SDL_SetWindowTitle(h.display.window, waiting ? MenuWindowTitle : WindowTitle);
+    if (!waiting && h.quitAfterMenu) QueueQuitKey(h);
+    h.quitAfterMenu = false;
 }
 
 }  // namespace
