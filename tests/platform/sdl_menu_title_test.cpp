@@ -1,5 +1,5 @@
-// The window says where the menu is while it waits in the terminal. SDL's
-// dummy video driver gives a window without a display.
+// The SDL window while the built-in menu waits in the terminal. SDL's dummy
+// video driver gives a window without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,55 +29,58 @@ int AnswerBack(void*) {
     return *watch->answer ? *watch->answer++ : -1;
 }
 
+// A machine on the SDL host, its menu requested.
+class SdlWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host = std::make_unique<SdlHost>();
+        CreateSdlPlatform(platform, *host);
+        if (!platform.Open(platform.context)) GTEST_SKIP() << "SDL has no dummy video driver";
+        m->options.verbose = 0;
+        m->platform = &platform;
+        m->host.MenuRequest = 1;
+    }
+    void TearDown() override {
+        if (platform.Close) platform.Close(platform.context);
+    }
+    // One frame's host events, the menu's text kept off the test's output.
+    void Frame() {
+        testing::internal::CaptureStderr();
+        HostFrameEvents(*m);
+        testing::internal::GetCapturedStderr();
+    }
+    std::unique_ptr<SdlHost> host;
+    Platform platform;
+    std::unique_ptr<Machine> m = std::make_unique<Machine>();
+};
+
 }  // namespace
 
-TEST(SdlWindow, TheTitleSaysTheMenuWaitsInTheTerminal) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    static SdlHost host;
-    Platform platform;
-    CreateSdlPlatform(platform, host);
-    if (!platform.Open(platform.context)) GTEST_SKIP() << "SDL has no dummy video driver here";
+TEST_F(SdlWindow, TheTitleSaysTheMenuWaitsInTheTerminal) {
     TitleWatch seen;
-    seen.host = &host;
+    seen.host = host.get();
     watch = &seen;
     platform.ConsoleGetChar = AnswerBack;
-
-    auto m = std::make_unique<Machine>();
-    m->options.verbose = 0;
-    m->platform = &platform;
-    m->host.MenuRequest = 1;
-    testing::internal::CaptureStderr();
-    HostFrameEvents(*m);
-    testing::internal::GetCapturedStderr();
+    Frame();
+    watch = nullptr;
     EXPECT_EQ(seen.titleWhileReading, "Tavo - menu waiting in the terminal");
-    EXPECT_STREQ(SDL_GetWindowTitle(host.display.window), "Tavo");
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo");
     EXPECT_EQ(m->host.MenuActive, 0);
     EXPECT_EQ(m->host.MenuRequest, 0);
-    platform.Close(platform.context);
-    watch = nullptr;
 }
 
 // While the menu waits with nothing typed in the terminal, the window's key
 // releases still reach the key state, and closing the window leaves the menu
 // and then ends the run.
-TEST(SdlWindow, ClosingTheWindowDuringTheMenuQuitsAfterIt) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    static SdlHost host;
-    Platform platform;
-    CreateSdlPlatform(platform, host);
-    if (!platform.Open(platform.context)) GTEST_SKIP() << "SDL has no dummy video driver here";
+TEST_F(SdlWindow, ClosingTheWindowDuringTheMenuQuitsAfterIt) {
     int console[2];
     ASSERT_EQ(pipe(console), 0);   // a terminal where nobody types
     int savedInput = dup(STDIN_FILENO);
     dup2(console[0], STDIN_FILENO);
+    for (uint8_t code : {0xE0, 0x1D}) KeyboardEvent(*m, code);   // Right Ctrl held
 
-    auto m = std::make_unique<Machine>();
-    m->options.verbose = 0;
-    m->platform = &platform;
-    for (uint8_t code : {0xE0, 0x1D, 0x43}) KeyboardEvent(*m, code);   // Right Ctrl + F9
-    // The window's events arrive while the menu waits.
     std::thread window([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         SDL_Event release{};
@@ -88,19 +91,14 @@ TEST(SdlWindow, ClosingTheWindowDuringTheMenuQuitsAfterIt) {
         close.type = SDL_QUIT;
         SDL_PushEvent(&close);
     });
-    testing::internal::CaptureStderr();
-    HostFrameEvents(*m);
-    testing::internal::GetCapturedStderr();
+    Frame();
     window.join();
+    dup2(savedInput, STDIN_FILENO);
+    for (int fd : {savedInput, console[0], console[1]}) close(fd);
+
     EXPECT_EQ(m->host.KeyState[0x9D], 0) << "Right Ctrl was released during the menu";
     EXPECT_EQ(m->io.KeyMatrix[6], 0xFF);
     EXPECT_EQ(m->cpu.RunFlag, 1);
-    HostFrameEvents(*m);
+    Frame();
     EXPECT_EQ(m->cpu.RunFlag, 0);
-
-    dup2(savedInput, STDIN_FILENO);
-    ::close(savedInput);
-    ::close(console[0]);
-    ::close(console[1]);
-    platform.Close(platform.context);
 }
