@@ -71,6 +71,17 @@ void OpenSoundLog(Machine& m) {
     Say(m, m.sound.SoundLog ? "OK\n" : "FAILED\n");
 }
 
+// A drive whose image cannot be opened is left empty: its name becomes none.
+void OpenDisks(Machine& m) {
+    const char** names[DriveCount] = {&m.options.diska, &m.options.diskb};
+    for (int drive = 0; drive < DriveCount; drive++) {
+        const char*& name = *names[drive];
+        if (!name) continue;
+        if (OpenDiskImage(m, drive, name)) Say(m, "Using %s as drive %c\n", name, 'A' + drive);
+        else name = nullptr;
+    }
+}
+
 void OpenTape(Machine& m) {
     if (!m.options.tape) return;
     if (OpenTapeImage(m, m.options.tape)) Say(m, "Using %s as cassette tape\n", m.options.tape);
@@ -178,6 +189,7 @@ StartResult StartMachine(Machine& m) {
     OpenSerial(m);
     NoteTerminals(m.io);
     OpenSoundLog(m);
+    OpenDisks(m);
     OpenTape(m);
 
     Say(m, "Initializing memory mappers...");
@@ -272,6 +284,7 @@ void ShutdownMachine(Machine& m) {
     Say(m, "Closing images...");
     std::fflush(stdout);
     CloseStreams(m);
+    for (int drive = 0; drive < DriveCount; drive++) CloseDiskImage(m, drive);
     Say(m, "OK\n");
 }
 

@@ -6,6 +6,10 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "storage/menu.h"
+#include "storage/temporary_files.h"
+#include "video/display.h"
+#include "video/palette.h"
 
 namespace {
 
@@ -25,6 +29,31 @@ void WaitOutPause(Machine& m) {
     m.host.NextFrameTime = TickCount(m);
 }
 
+// The menu talks on the terminal while the machine stands still; the window
+// keeps its last picture and says where the menu is.
+void ServeMenu(Machine& m) {
+    HostState& h = m.host;
+    Platform* p = m.platform;
+    h.MenuActive = 1;
+    h.MenuRequest = 0;
+    RestoreTextMode(m);
+    if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, true);
+    RunMenu(m);
+    // Keys pressed or released meanwhile count for the key state only.
+    PumpKeyboard(m);
+    if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, false);
+    h.MenuActive = 0;
+    SetVideoMode(m);
+    MarkPaletteDirty(m);
+    if (m.options.sync) h.NextFrameTime = TickCount(m);
+}
+
+// A stop signal ends the run as the quit key does.
+void ServeStopRequest(Machine& m) {
+    m.cpu.RunFlag = 0;
+    m.host.PauseFlag = 0;
+}
+
 // While F6 is held the register file goes to the file "VDP" every frame.
 void DumpVdpRegisters(const Machine& m) {
     if (std::FILE* f = std::fopen("VDP", "wb")) {
@@ -39,10 +68,11 @@ void HostFrameEvents(Machine& m) {
     PumpKeyboard(m);
     RunTimerTicks(m);
     if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);
+    if (StopRequested()) ServeStopRequest(m);
     if (m.host.PauseFlag) WaitOutPause(m);
     if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
     if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
-    // The built-in menu is not built yet: its request is dropped.
-    if (m.host.MenuRequest) m.host.MenuRequest = 0;
+    if (m.host.MenuRequest) ServeMenu(m);
+    if (StopRequested()) ServeStopRequest(m);
 }

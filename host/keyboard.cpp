@@ -4,6 +4,8 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "storage/storage.h"
+#include "storage/temporary_files.h"
 
 namespace {
 
@@ -83,8 +85,9 @@ void PressMatrixKey(Machine& m, uint8_t code) {
     bool release = (code & 0x80) != 0;
     if (!h.ExtendedPrefix && !release && code >= 0x02 && code <= 0x0B &&
         h.KeyState[RightCtrl]) {
-        // Right Ctrl + digit picks a disk of a multi-disk image in drive A; the
-        // disk service is not built yet, so the digit only stays off the matrix.
+        // Right Ctrl + digit picks a disk of a multi-disk image in drive A:
+        // 1 the first, 0 the tenth. The digit stays off the matrix.
+        SelectDiskInImage(m, 0, code - 2);
         return;
     }
     int index = 128 * h.ExtendedPrefix + (code & 0x7F);
@@ -132,7 +135,7 @@ void WaitWhilePaused(Machine& m) {
         m.host.PauseFlag = 0;   // nobody can press a key
         return;
     }
-    while (m.host.PauseFlag) {
+    while (m.host.PauseFlag && !StopRequested()) {
         uint8_t code;
         if (p->ReadScanCodes(p->context, &code, 1) == 1) {
             KeyboardEvent(m, code);

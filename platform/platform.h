@@ -55,4 +55,7 @@ struct Platform {
 
     // The built-in menu runs on the console: one character, or -1 at end of input.
     int (*ConsoleGetChar)(void* context) = nullptr;
+    // The menu waits in the console (true) or is gone (false): the window
+    // keeps its picture and says so. Null: nothing to show.
+    void (*ShowMenuWaiting)(void* context, bool waiting) = nullptr;
 };

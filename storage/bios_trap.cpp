@@ -4,22 +4,9 @@
 
 #include "cpu/z80.h"
 #include "machine/machine.h"
+#include "storage/trap_services.h"
 
 namespace {
-
-constexpr uint8_t CarryFlag = 0x01;
-constexpr uint8_t DriveNotReady = 2;   // the disk ROM's error code for "not ready"
-
-// The cassette is not served yet: every tape entry fails the MSX way.
-void TapeError(Machine&, Z80Cpu& cpu) {
-    cpu.AF.b.l |= CarryFlag;
-}
-
-// Nor are the disks: every drive reports that it is not ready.
-void DiskNotReady(Machine&, Z80Cpu& cpu) {
-    cpu.AF.b.h = DriveNotReady;
-    cpu.AF.b.l |= CarryFlag;
-}
 
 void DriveOff(Machine&, Z80Cpu&) {}
 
@@ -29,10 +16,9 @@ struct TrapEntry {
 };
 
 constexpr TrapEntry Traps[] = {
-    {0x00E1, TapeError},    {0x00E4, TapeError},    {0x00E7, TapeError},
-    {0x00EA, TapeError},    {0x00ED, TapeError},    {0x00F0, TapeError},
-    {0x00F3, TapeError},    {0x4010, DiskNotReady}, {0x4013, DiskNotReady},
-    {0x4016, DiskNotReady}, {0x4019, DiskNotReady}, {0x401C, DiskNotReady},
+    {0x00E1, TrapTapion}, {0x00E4, TrapTapin},  {0x00E7, TrapTapiof}, {0x00EA, TrapTapoon},
+    {0x00ED, TrapTapout}, {0x00F0, TrapTapoof}, {0x00F3, TrapStmotr}, {0x4010, TrapPhydio},
+    {0x4013, TrapDskchg}, {0x4016, TrapGetdpb}, {0x4019, TrapChoice}, {0x401C, TrapDskfmt},
     {0x401F, DriveOff},
 };
 

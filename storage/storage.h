@@ -1,14 +1,69 @@
-// Disk and cassette images as the machine holds them while it runs.
+// Disk and cassette images as the machine holds them while it runs: two disk
+// drives backed by image files (plain or gzip-compressed, one or several
+// 720 KB disks per file), the tape image, and the names the built-in menu
+// keeps.
 #pragma once
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct Machine;
 
-struct StorageState {
-    std::FILE* TapeStream = nullptr;
+constexpr int DriveCount = 2;
+constexpr int SectorSize = 512;
+constexpr long long DiskBytes = 737280;   // one 720 KB disk of a multi-disk image
+constexpr int ImageSlotCount = 10;
+constexpr size_t MenuNameCapacity = 256;
+
+// An open image file: a descriptor for positioned reads and writes, and
+// whether the host lets us write it.
+struct ImageStream {
+    int fd = -1;
+    bool readOnly = false;
 };
 
+// One entry of the table of open images: the name the image was opened with
+// and, for a compressed image, the expanded copy the drive works on.
+struct ImageSlot {
+    bool used = false;
+    std::string name;
+    std::string temporary;   // empty for a plain image
+    int fd = -1;
+};
+
+struct DiskDrive {
+    ImageStream image;
+    std::string ImageName;          // kept for closing (write-back of a compressed image)
+    long long DiskOffset = 0;       // n x 737280 for disk n of the image
+    int DiskChangeState = -1;       // -1 changed, 1 reported unchanged
+    bool ImageModified = false;
+};
+
+struct StorageState {
+    DiskDrive drives[DriveCount];
+    ImageSlot ImageSlots[ImageSlotCount];
+    std::FILE* TapeStream = nullptr;
+    bool TapeAtEnd = false;         // a read hit the end of the tape
+    bool TapeWriting = false;       // the last access wrote (a read must reposition first)
+    // Names typed into the built-in menu; the options point at them.
+    char MenuDiskNames[DriveCount][MenuNameCapacity] = {};
+    char MenuTapeName[MenuNameCapacity] = {};
+};
+
+// The drive layer. Drive numbers are 0 (A) and 1 (B).
+bool OpenDiskImage(Machine& m, int drive, const char* name);
+void CloseDiskImage(Machine& m, int drive);
+// Disk n (0..9) of a multi-disk image; the next DSKCHG reports a change.
+void SelectDiskInImage(Machine& m, int drive, int n);
+bool DiskReady(const Machine& m, int drive);
+bool DiskReadOnly(const Machine& m, int drive);
+bool ReadSector(Machine& m, int drive, int sector, uint8_t* buffer);
+bool WriteSector(Machine& m, int drive, int sector, const uint8_t* buffer);
+// -1 changed, 1 unchanged; reports the state and then remembers it as seen.
+int DiskChanged(Machine& m, int drive);
+
 // Opens the tape image for reading and writing, creating it empty when it
-// does not exist and never truncating it; false when it cannot be opened.
+// does not exist and never truncating it, at its start; false when it cannot
+// be opened.
 bool OpenTapeImage(Machine& m, const char* name);
 void CloseTapeImage(Machine& m);

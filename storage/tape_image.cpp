@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "machine/machine.h"
 #include "storage/storage.h"
 
@@ -10,9 +12,13 @@ bool OpenTapeImage(Machine& m, const char* name) {
         if (created) std::fclose(created);
         f = std::fopen(name, "r+b");
     }
+    // A tape the host will not let us write is still read; writes then fail.
+    if (!f && (errno == EACCES || errno == EROFS || errno == EPERM)) f = std::fopen(name, "rb");
     if (!f) return false;
     std::rewind(f);
     m.storage.TapeStream = f;
+    m.storage.TapeAtEnd = false;
+    m.storage.TapeWriting = false;
     return true;
 }
 

@@ -110,6 +110,18 @@ bool AddPress(Automation& a, const char* value) {
     return true;
 }
 
+// Right Ctrl + F9 at the frame, and the lines for the menu it opens.
+bool AddMenu(Automation& a, const char* value) {
+    uint32_t frame;
+    std::string lines;
+    if (!SplitFrame(value, frame, lines)) return false;
+    Schedule(a, frame, {0xE0, 0x1D, 0x43});
+    Schedule(a, frame + 1, {0xC3, 0xE0, 0x9D});
+    a.menuInput += Unescape(lines);
+    if (!a.menuInput.empty() && a.menuInput.back() != '\n') a.menuInput += '\n';
+    return true;
+}
+
 bool HasOption(const std::vector<std::string>& args, std::initializer_list<const char*> names) {
     for (const std::string& arg : args)
         for (const char* name : names)
@@ -157,7 +169,7 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool ours = arg == "--frames" || arg == "--screenshot" || arg == "--wav" ||
-                    arg == "--type" || arg == "--press" || arg == "--rom-dir";
+                    arg == "--type" || arg == "--press" || arg == "--rom-dir" || arg == "--menu";
         if (!ours) {
             a.tavoArguments.push_back(arg);
             continue;
@@ -180,6 +192,8 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             a.romDirectory = value;
         } else if (arg == "--type") {
             ok = AddTyping(a, value);
+        } else if (arg == "--menu") {
+            ok = AddMenu(a, value);
         } else {
             ok = AddPress(a, value);
         }

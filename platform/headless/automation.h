@@ -16,6 +16,7 @@ struct Automation {
     std::string wav;
     std::string romDirectory;
     std::vector<KeyEvent> keys;  // sorted by frame, in order within a frame
+    std::string menuInput;       // what the built-in menu reads, all --menu lines in order
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

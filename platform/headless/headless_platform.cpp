@@ -38,7 +38,14 @@ void PcmWrite(void* context, const int16_t* frames, int count) {
     if (h.keepAudio) h.audio.insert(h.audio.end(), frames, frames + 2 * size_t(count));
 }
 
-int ConsoleGetChar(void*) { return std::getchar(); }
+int ConsoleGetChar(void* context) {
+    HeadlessHost& h = Host(context);
+    if (!h.consoleScripted) return std::getchar();
+    if (h.console.empty()) return EOF;
+    char c = h.console.front();
+    h.console.pop_front();
+    return static_cast<unsigned char>(c);
+}
 
 void PutLe(std::FILE* f, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; i++) std::fputc(int((value >> (8 * i)) & 0xFF), f);

@@ -13,6 +13,10 @@ struct HeadlessHost {
     Platform platform;
     uint64_t clock = 0;
     std::deque<uint8_t> scanCodes;     // delivered at the next ReadScanCodes
+    // What the built-in menu reads. Scripted: these characters, then the end
+    // of the input; otherwise standard input.
+    bool consoleScripted = false;
+    std::deque<char> console;
     // The last presented frame.
     std::vector<uint8_t> frame;
     int frameWidth = 0, frameHeight = 0;

@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
     InitHeadlessHost(runner.host);
     runner.host.keepAudio = !runner.automation.wav.empty();
+    const std::string& menuInput = runner.automation.menuInput;
+    runner.host.consoleScripted = !menuInput.empty();
+    runner.host.console.assign(menuInput.begin(), menuInput.end());
     // The start prompt is answered at once.
     runner.host.scanCodes = {0x39, 0xB9};
 

@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/scan_code_queue.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +15,9 @@ namespace {
 
 constexpr uint64_t ClockRate = 1193182;
 constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot key does
+constexpr char WindowTitle[] = "Tavo";
+constexpr char MenuWindowTitle[] = "Tavo - menu waiting in the terminal";
+constexpr int ConsolePollMs = 20;
 
 SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
 
@@ -55,7 +61,7 @@ bool Open(void* context) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    if (!SdlDisplayOpen(h.display, "Tavo")) {
+    if (!SdlDisplayOpen(h.display, WindowTitle)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -95,17 +101,29 @@ void QueueKey(SdlHost& h, const SDL_KeyboardEvent& key) {
     h.scanCodes.insert(h.scanCodes.end(), bytes, bytes + n);
 }
 
-void PollEvents(SdlHost& h) {
+void QueueQuitKey(SdlHost& h) {
+    h.scanCodes.push_back(QuitKey);
+    h.scanCodes.push_back(QuitKey | 0x80);
+}
+
+// Queues the keys; closing the window queues the quit key. True when the
+// window was closed.
+bool PollEvents(SdlHost& h) {
     SDL_Event event;
+    bool closed = false;
     while (h.open && SDL_PollEvent(&event)) {
         if (SdlDisplayHandleEvent(h.display, event)) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             QueueKey(h, event.key);
         } else if (event.type == SDL_QUIT) {
-            h.scanCodes.push_back(QuitKey);
-            h.scanCodes.push_back(QuitKey | 0x80);
+            // The menu would take the quit key as key state only: it comes
+            // once the menu is gone.
+            if (h.menuWaiting) h.quitAfterMenu = true;
+            else QueueQuitKey(h);
+            closed = true;
         }
     }
+    return closed;
 }
 
 int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
@@ -163,7 +181,30 @@ bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
     return true;
 }
 
-int ConsoleGetChar(void*) { return std::getchar(); }
+// While the menu waits for the terminal the window still redraws when it
+// is uncovered, and its keys are queued as always (the menu's caller takes
+// them as key state only). Closing the window leaves the menu and then quits.
+int ConsoleGetChar(void* context) {
+    SdlHost& h = Host(context);
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, ConsolePollMs);
+        if (ready < 0) return -1;   // also a signal: the caller looks at it
+        if (ready > 0) {
+            unsigned char c;
+            return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+        }
+        if (PollEvents(h)) return -1;
+    }
+}
+
+void ShowMenuWaiting(void* context, bool waiting) {
+    SdlHost& h = Host(context);
+    h.menuWaiting = waiting;
+    if (h.display.window) SDL_SetWindowTitle(h.display.window, waiting ? MenuWindowTitle : WindowTitle);
+    if (!waiting && h.quitAfterMenu) QueueQuitKey(h);
+    h.quitAfterMenu = false;
+}
 
 }  // namespace
 
@@ -183,4 +224,5 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.Beep = Beep;
     platform.ReadJoystick = ReadJoystick;
     platform.ConsoleGetChar = ConsoleGetChar;
+    platform.ShowMenuWaiting = ShowMenuWaiting;
 }

@@ -14,6 +14,8 @@ struct SdlHost {
     SdlDisplay display;
     bool open = false;
     std::deque<uint8_t> scanCodes;
+    bool menuWaiting = false;       // the built-in menu waits in the terminal
+    bool quitAfterMenu = false;     // the window was closed meanwhile
     SDL_AudioDeviceID audio = 0;
     int sampleRate = 44100;
     SDL_GameController* controller = nullptr;

@@ -2,7 +2,6 @@
 // and describes itself on screen; the refused ones end the start.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "machine/machine.h"
 #include "machine/memory.h"
 #include "tests/support/machine_run.h"
-#include "video/vdp.h"
 
 namespace fs = std::filesystem;
 
@@ -19,15 +17,6 @@ namespace {
 fs::path Layout(const std::string& name) {
     return fs::path(TAVO_SHARED_DIR) / "testdata" / "msx" / "msxgl-targets" / "rom" /
            ("s_target_ROM_" + name + ".rom");
-}
-
-// The program's font keeps each character one code above ASCII.
-bool VramHolds(const Machine& m, const std::string& text) {
-    std::string codes = text;
-    for (char& c : codes) c = char(c + 1);
-    const uint8_t* begin = m.vdp.Vram;
-    const uint8_t* end = begin + m.vdp.VramSize;
-    return std::search(begin, end, codes.begin(), codes.end()) != end;
 }
 
 }  // namespace
@@ -59,8 +48,8 @@ TEST(MsxglTargets, AcceptedLayoutsStartAndNameThemselves) {
         run.atEnd = [&](Machine& m) {
             page1 = m.memory.PageSlot[1];
             page2 = m.memory.PageSlot[2];
-            title = VramHolds(m, c.title);
-            mapper = VramHolds(m, std::string("Mapper: ") + c.mapper);
+            title = MsxglScreenHolds(m, c.title);
+            mapper = MsxglScreenHolds(m, std::string("Mapper: ") + c.mapper);
         };
         RunMachine(run);
         EXPECT_EQ(run.framesRun, 300);
@@ -111,8 +100,8 @@ TEST(MsxglTargets, ArrowKeyReachesTheProgramThroughTheMatrix) {
         };
         bool before = false, after = false;
         run.atEnd = [&](Machine& m) {
-            before = VramHolds(m, "8000");
-            after = VramHolds(m, "8001");   // the dump moved on by one byte
+            before = MsxglScreenHolds(m, "8000");
+            after = MsxglScreenHolds(m, "8001");   // the dump moved on by one byte
         };
         RunMachine(run);
         EXPECT_EQ(before, !press);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/entry.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
+#include "video/vdp.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ void OnRunEnded(void* c, Machine& m) {
 
 bool HaveCbiosRoms() {
     return std::filesystem::exists(std::filesystem::path(TAVO_BINARY_DIR) / "msx2.rom");
+}
+
+bool MsxglScreenHolds(const Machine& m, const std::string& text) {
+    std::string codes = text;
+    for (char& c : codes) c = char(c + 1);
+    const uint8_t* begin = m.vdp.Vram;
+    const uint8_t* end = begin + m.vdp.VramSize;
+    return std::search(begin, end, codes.begin(), codes.end()) != end;
 }
 
 void RunMachine(MachineRun& run) {

@@ -28,3 +28,7 @@ void RunMachine(MachineRun& run);
 
 // The build directory holds the C-BIOS ROMs under the system ROM names.
 bool HaveCbiosRoms();
+
+// An MSXgl program shows text in its own font, which keeps each character
+// one code above ASCII: whether the VRAM holds that text.
+bool MsxglScreenHolds(const Machine& m, const std::string& text);

@@ -1,0 +1,102 @@
+// The BIOS cassette entries served on the tape image: a plain file of the
+// bytes the cassette would carry, every block behind an 8-byte header at a
+// position that is a multiple of 8. Reads and writes share one position.
+#include <cstring>
+
+#include "cpu/z80.h"
+#include "machine/machine.h"
+#include "machine/messages.h"
+#include "storage/storage.h"
+#include "storage/trap_services.h"
+
+namespace {
+
+constexpr uint8_t CasHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
+constexpr long HeaderAlignment = 8;
+
+// Only the carry flag reports: set for an error or the end of the tape.
+void SetCarry(Z80Cpu& cpu, bool carry) {
+    cpu.AF.b.l = uint8_t((cpu.AF.b.l & ~FlagC) | (carry ? FlagC : 0));
+}
+
+// A stream that last wrote must be positioned before it reads, and the
+// other way round.
+std::FILE* TapeFor(Machine& m, bool writing) {
+    StorageState& s = m.storage;
+    std::FILE* f = s.TapeStream;
+    if (f && s.TapeWriting != writing) std::fseek(f, 0, SEEK_CUR);
+    s.TapeWriting = writing;
+    return f;
+}
+
+// Moves forward to the next multiple of 8; beyond the end of the file a
+// later write leaves a gap of zero bytes.
+bool AlignToHeader(std::FILE* f) {
+    long position = std::ftell(f);
+    if (position < 0) return false;
+    long rest = position % HeaderAlignment;
+    return rest == 0 || std::fseek(f, position + HeaderAlignment - rest, SEEK_SET) == 0;
+}
+
+}  // namespace
+
+// Finds the next block header; carry set at the end of the tape.
+void TrapTapion(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPION\n");
+    std::FILE* f = TapeFor(m, false);
+    if (!f || !AlignToHeader(f)) return SetCarry(cpu, true);
+    uint8_t block[sizeof CasHeader];
+    while (std::fread(block, 1, sizeof block, f) == sizeof block) {
+        if (std::memcmp(block, CasHeader, sizeof block) == 0) {
+            m.storage.TapeAtEnd = false;
+            return SetCarry(cpu, false);
+        }
+    }
+    m.storage.TapeAtEnd = true;
+    SetCarry(cpu, true);
+}
+
+// One byte into A. The read that meets the end gives FFh; the next one fails.
+void TrapTapin(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPIN\n");
+    std::FILE* f = TapeFor(m, false);
+    if (!f || m.storage.TapeAtEnd) return SetCarry(cpu, true);
+    int byte = std::fgetc(f);
+    if (byte == EOF) m.storage.TapeAtEnd = true;
+    cpu.AF.b.h = byte == EOF ? 0xFF : uint8_t(byte);
+    SetCarry(cpu, false);
+}
+
+void TrapTapiof(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPOF\n");
+    SetCarry(cpu, false);
+}
+
+void TrapTapoon(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPOON\n");
+    std::FILE* f = TapeFor(m, true);
+    bool written = f && AlignToHeader(f) &&
+                   std::fwrite(CasHeader, 1, sizeof CasHeader, f) == sizeof CasHeader;
+    if (written) m.storage.TapeAtEnd = false;
+    SetCarry(cpu, !written);
+}
+
+void TrapTapout(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPOUT\n");
+    std::FILE* f = TapeFor(m, true);
+    bool written = f && std::fputc(cpu.AF.b.h, f) != EOF;
+    if (written) m.storage.TapeAtEnd = false;
+    SetCarry(cpu, !written);
+}
+
+// The end of a block written: what it holds reaches the file now.
+void TrapTapoof(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "TAPOOF\n");
+    if (m.storage.TapeStream) std::fflush(m.storage.TapeStream);
+    SetCarry(cpu, false);
+}
+
+void TrapStmotr(Machine& m, Z80Cpu& cpu) {
+    Trace(m, VerboseDiskTrace, "STMOTR\n");
+    SetCarry(cpu, false);
+}

@@ -1,0 +1,155 @@
+// The built-in menu: its texts and commands, on a console the test types
+// into, and end to end from the hot key in tavo-headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/startup.h"
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "storage/menu.h"
+#include "storage/storage.h"
+#include "tests/machine/machine_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using machine_test::ScratchDir;
+
+struct Console {
+    std::string input;
+    size_t next = 0;
+};
+
+int TypedChar(void* context) {
+    auto& c = *static_cast<Console*>(context);
+    return c.next < c.input.size() ? static_cast<unsigned char>(c.input[c.next++]) : EOF;
+}
+
+std::string MenuText(const std::string& a, const std::string& b, const std::string& tape,
+                     int speed) {
+    return "Options currently in use are:\n"
+           "Disk A image     - " + a + "\n"
+           "Disk B image     - " + b + "\n"
+           "Tape image       - " + tape + "\n"
+           "Z80 CPU speed    - " + std::to_string(speed) + "%\n"
+           "Available commands are:\n"
+           "da,db <filename> - Change disk image\n"
+           "t <filename>     - Change tape image\n"
+           "c <percentage>   - Change Z80 CPU speed\n"
+           "b                - Back\n"
+           "q                - Quit emulator\n"
+           "> ";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+// A machine at 50 Hz and 100 %, its menu reading what the test typed.
+struct MenuMachine {
+    std::unique_ptr<Machine> owner = std::make_unique<Machine>();
+    Machine& m = *owner;
+    Console console;
+    Platform platform;
+    ScratchDir dir;
+
+    MenuMachine() {
+        m.options.verbose = 0;
+        m.options.diska = m.options.diskb = m.options.tape = nullptr;
+        m.cpu.TickPeriod = ComputeTickPeriod(100, 50);
+        platform.context = &console;
+        platform.ConsoleGetChar = TypedChar;
+        m.platform = &platform;
+    }
+    ~MenuMachine() {
+        for (int d = 0; d < DriveCount; d++) CloseDiskImage(m, d);
+        CloseTapeImage(m);
+    }
+    // Runs the menu on the typed lines; what it wrote on standard error.
+    std::string Run(const std::string& lines) {
+        console = Console{lines, 0};
+        testing::internal::CaptureStderr();
+        RunMenu(m);
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+}  // namespace
+
+TEST(Menu, SpeedCommandsSetTheCyclesPerTickAndShowThePercentage) {
+    struct Case {
+        const char* line;
+        int tickPeriod, shown;
+    } cases[] = {
+        {"c 150\n", 115, 150}, {"c 5\n", 8, 10}, {"c 2000\n", 763, 1000}, {"c\n", 8, 10},
+    };
+    for (const Case& c : cases) {
+        MenuMachine t;
+        std::string shown = t.Run(std::string(c.line) + "b\n");
+        EXPECT_EQ(t.m.cpu.TickPeriod, c.tickPeriod) << c.line;
+        EXPECT_EQ(shown, MenuText("none", "none", "none", 100) +
+                             MenuText("none", "none", "none", c.shown)) << c.line;
+        EXPECT_EQ(t.m.options.cpuspeed, 100);
+    }
+}
+
+TEST(Menu, DiskAndTapeCommandsOpenTheirImages) {
+    MenuMachine t;
+    const std::string games = t.dir.File("games.dsk"), tape = t.dir.File("new.cas");
+    machine_test::WriteFile(games, std::vector<uint8_t>(1024, 0));
+    std::string shown = t.Run("da " + games + "\ndc x.dsk\nd\nt " + tape + "\nb\n");
+    EXPECT_EQ(Count(shown, "Options currently in use are:"), 5u);
+    EXPECT_NE(shown.find(MenuText(games, "none", tape, 100)), std::string::npos);
+    ASSERT_TRUE(DiskReady(t.m, 0));
+    EXPECT_EQ(DiskChanged(t.m, 0), -1) << "the next DSKCHG sees a new disk";
+    EXPECT_TRUE(fs::exists(tape)) << "a tape that does not exist is created";
+    EXPECT_NE(t.m.storage.TapeStream, nullptr);
+
+    // An empty name fails and leaves the drive empty; so does a name too
+    // long to keep, which is cut rather than overflowing.
+    const std::string tooLong = t.dir.File("missing/") + std::string(400, 'x');
+    t.Run("da\ndb " + tooLong + "\nb\n");
+    EXPECT_EQ(t.m.options.diska, nullptr);
+    EXPECT_FALSE(DiskReady(t.m, 0));
+    EXPECT_EQ(std::string(t.m.storage.MenuDiskNames[1]), tooLong.substr(0, 252));
+    EXPECT_EQ(t.m.options.diskb, nullptr);
+}
+
+TEST(Menu, QuitEndsTheRunAndTheEndOfTheInputGoesBack) {
+    MenuMachine t;
+    t.m.cpu.RunFlag = 1;
+    std::string shown = t.Run("xyz\n\nq\nc 500\n");
+    EXPECT_EQ(t.m.cpu.RunFlag, 0);
+    EXPECT_EQ(Count(shown, "Options currently in use are:"), 3u);
+    EXPECT_EQ(t.m.cpu.TickPeriod, 77) << "nothing after q is read";
+
+    MenuMachine eof;
+    eof.m.cpu.RunFlag = 1;
+    eof.Run("c 200");   // a last line without newline still counts
+    EXPECT_EQ(eof.m.cpu.RunFlag, 1);
+    EXPECT_EQ(eof.m.cpu.TickPeriod, ComputeTickPeriod(200, 50));
+}
+
+// Right Ctrl + F9 in a running machine opens the menu; q ends the run at once.
+TEST(Menu, TheHotKeyOpensTheMenuInARunningMachine) {
+    if (!fs::exists(fs::path(TAVO_BINARY_DIR) / "msx2.rom")) GTEST_SKIP() << "no C-BIOS ROMs";
+    ScratchDir dir;
+    const std::string a = dir.File("a.dsk"), b = dir.File("b.dsk"), tape = dir.File("t.cas");
+    ProgramResult result = RunHeadless("--frames 300 -diska " + a + " -diskb " + b + " -tape " +
+                                       tape + " --menu '100:c 150\\nxyz\\n\\nq' --menu '200:b'",
+                                       dir.path.string());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find(MenuText(a, b, tape, 100) + MenuText(a, b, tape, 150)),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(Count(result.output, "Options currently in use are:"), 4u)
+        << "the run ended at the q, before the second menu";
+    EXPECT_NE(result.output.find("EXITED at PC"), std::string::npos);
+}
