@@ -7,15 +7,31 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/pc_sound_devices.h"
+#include "platform/pcm_pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
+
+// How the audio queue fared, for the benchmark: depths in samples, measured
+// before each block (the lowest) and after it (the highest).
+struct PcmQueueStats {
+    int rate = 0;
+    int lowest = -1, highest = 0;
+    int underruns = 0;
+    int64_t blocks = 0;
+    int64_t added = 0, dropped = 0;   // samples the pacing repeated or left out
+};
 
 struct SdlHost {
     SdlDisplay display;
     bool open = false;
     std::deque<uint8_t> scanCodes;
+    PcSoundDevices devices;
     SDL_AudioDeviceID audio = 0;
-    int sampleRate = 44100;
+    int audioBytes = 2;                 // per sample
+    uint64_t lastAudioWrite = 0;        // Clock() at the last block
+    PcmPacing pacing;
+    PcmQueueStats audioStats;
     SDL_GameController* controller = nullptr;
     uint64_t counterFrequency = 1;
 };
