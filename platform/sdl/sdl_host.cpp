@@ -16,6 +16,11 @@ constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot 
 constexpr int QueueTargetMs = 30, QueueBandMs = 4;
 // A longer gap between blocks is a pause or the menu, not an underrun.
 constexpr uint64_t PauseGap = ClockRate / 10;
+// A queue this deep (the sound server took long to start, or the host
+// stalled) is cut back to the target at once rather than sample by sample.
+constexpr int QueueLimitMs = 120;
+// The depth range is taken once the output has settled, after 2 s.
+constexpr int64_t SettlingBlocks = 240;
 
 SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
 
@@ -142,11 +147,17 @@ void QueueSilence(SdlHost& h, int count) {
 }
 
 // An empty queue after a pause is refilled quietly; during the run it is an
-// underrun. Either way the queue restarts at its target.
-int RefillIfEmpty(SdlHost& h, int queued, uint64_t now) {
-    if (queued > 0) return queued;
-    bool resumed = h.lastAudioWrite == 0 || now - h.lastAudioWrite > PauseGap;
-    if (!resumed) h.audioStats.underruns++;
+// underrun. A queue far too deep is cut back. Either way the queue restarts
+// at its target.
+int Resynchronise(SdlHost& h, int queued, uint64_t now) {
+    const int limit = h.audioStats.rate * QueueLimitMs / 1000;
+    if (queued > 0 && queued <= limit) return queued;
+    if (queued > limit) {
+        SDL_ClearQueuedAudio(h.audio);
+        h.audioStats.cutBacks++;
+    } else if (h.lastAudioWrite != 0 && now - h.lastAudioWrite <= PauseGap) {
+        h.audioStats.underruns++;
+    }
     QueueSilence(h, h.pacing.target);
     StartPcmPacing(h.pacing, h.audioStats.rate, QueueTargetMs, QueueBandMs);
     return h.pacing.target;
@@ -158,10 +169,11 @@ void PcmWrite(void* context, const uint8_t* samples, int count) {
     PcmQueueStats& stats = h.audioStats;
     const uint64_t now = Clock(context);
     int queued = int(SDL_GetQueuedAudioSize(h.audio)) / h.audioBytes;
-    const bool steady = queued > 0 && h.lastAudioWrite != 0 && now - h.lastAudioWrite <= PauseGap;
-    queued = RefillIfEmpty(h, queued, now);
+    const bool settled = stats.blocks >= SettlingBlocks && h.lastAudioWrite != 0 &&
+                         now - h.lastAudioWrite <= PauseGap;
+    queued = Resynchronise(h, queued, now);
     h.lastAudioWrite = now;
-    if (steady && (stats.lowest < 0 || queued < stats.lowest)) stats.lowest = queued;
+    if (settled && (stats.lowest < 0 || queued < stats.lowest)) stats.lowest = queued;
 
     const int correction = PacingCorrection(h.pacing, queued);
     if (correction < 0 && count > 1) {
@@ -175,7 +187,7 @@ void PcmWrite(void* context, const uint8_t* samples, int count) {
     }
     stats.blocks++;
     const int after = int(SDL_GetQueuedAudioSize(h.audio)) / h.audioBytes;
-    if (after > stats.highest) stats.highest = after;
+    if (settled && after > stats.highest) stats.highest = after;
 }
 
 void PcmClose(void* context) {

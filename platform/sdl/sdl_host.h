@@ -12,12 +12,14 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
 
-// How the audio queue fared, for the benchmark: depths in samples, measured
-// before each block (the lowest) and after it (the highest).
+// How the audio queue fared, for the benchmark: depths in samples once the
+// output has settled, measured before each block (the lowest) and after it
+// (the highest).
 struct PcmQueueStats {
     int rate = 0;
     int lowest = -1, highest = 0;
     int underruns = 0;
+    int cutBacks = 0;                 // queues found far too deep and cut back
     int64_t blocks = 0;
     int64_t added = 0, dropped = 0;   // samples the pacing repeated or left out
 };
