@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_host.h"
 #include "platform/scan_code_queue.h"
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
