@@ -64,13 +64,6 @@ void OpenSerial(Machine& m) {
     Say(m, f ? "OK\n" : "FAILED\n");
 }
 
-void OpenSoundLog(Machine& m) {
-    if (!m.options.logsnd) return;
-    Say(m, "Logging soundtrack to %s...", m.options.logsnd);
-    m.sound.SoundLog = std::fopen(m.options.logsnd, "wb");
-    Say(m, m.sound.SoundLog ? "OK\n" : "FAILED\n");
-}
-
 // A drive whose image cannot be opened is left empty: its name becomes none.
 void OpenDisks(Machine& m) {
     const char** names[DriveCount] = {&m.options.diska, &m.options.diskb};
@@ -96,8 +89,7 @@ void CloseStreams(Machine& m) {
         std::fclose(io.SerialInStream);
     io.PrinterStream = io.SerialOutStream = io.SerialInStream = nullptr;
     CloseTapeImage(m);
-    if (m.sound.SoundLog) std::fclose(m.sound.SoundLog);
-    m.sound.SoundLog = nullptr;
+    CloseSoundLog(m);
 }
 
 // The start prompt: any key starts, Esc cancels. A host that cannot deliver
@@ -120,18 +112,6 @@ void DetectJoystick(Machine& m) {
     m.host.joystickPresent = found;
     Say(m, found ? "Found\n" : "Not found\n");
     m.options.joystick = m.options.joystick == 1 ? 0 : 1;
-}
-
-// No sound back-end is built yet: probing finds nothing and the silent driver
-// stays current.
-void ChooseSoundDriver(Machine& m) {
-    EmuOptions& o = m.options;
-    if (o.sound < 0) o.sound = 0;
-    if (o.sound > 5) o.sound = 255;
-    m.sound.driver = &SilentDriver;
-    if (o.sound == 0) return;
-    Say(m, "Detecting sound card... ");
-    Say(m, "Not found\n");
 }
 
 bool OpenHost(Machine& m) {
@@ -236,7 +216,7 @@ StartResult PlatformStart(Machine& m) {
     if (!OpenHost(m)) return StartResult::Failed;
     DetectSvga(m);
     DetectJoystick(m);
-    ChooseSoundDriver(m);
+    SelectSoundDriver(m);
     FindScreenshotName(m);
 
     Say(m, "Initializing timer...\n");
@@ -248,7 +228,7 @@ StartResult PlatformStart(Machine& m) {
     if (!WaitForStartKey(m)) {
         RestoreKeyboard(m);
         RestoreTimer(m);
-        m.sound.driver->Shutdown(m);
+        ShutdownSound(m);
         CloseHost(m);
         return StartResult::Cancelled;
     }
@@ -264,7 +244,7 @@ void PlatformStop(Machine& m) {
     ReleaseScreenBuffer(m);
     RestoreKeyboard(m);
     RestoreTimer(m);
-    m.sound.driver->Shutdown(m);
+    ShutdownSound(m);
     CloseHost(m);
     DiscardPendingInput();
 }

@@ -5,6 +5,7 @@
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
+#include "sound/sound.h"
 #include "storage/bios_trap.h"
 #include "video/vdp.h"
 
@@ -30,8 +31,11 @@ void BusOutPort(void* context, uint16_t port, uint8_t value) {
     OutPort(Owner(context), port, value);
 }
 
+// Emulated time moves on by a third of a scanline: the sound follows it.
 int BusLineTick(void* context) {
-    return LineTick(Owner(context));
+    Machine& m = Owner(context);
+    SoundLineTick(m);
+    return LineTick(m);
 }
 
 void BusBiosTrap(void* context, Z80Cpu& cpu) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pc_sound_devices.h"
+
 struct PaletteEntry {
     uint8_t r, g, b;   // 0..255
 };
@@ -38,10 +40,16 @@ struct Platform {
     // host does not pace, as the headless back-end).
     void (*WaitUntil)(void* context, uint64_t time) = nullptr;
 
-    // Signed 16-bit stereo PCM at sampleRate frames per second.
-    int sampleRate = 44100;
-    void (*PcmWrite)(void* context, const int16_t* frames, int count) = nullptr;
-    // A short tone mixed into the sound output (the screenshot beep). Null: none.
+    // The PC's sound cards and speaker as software devices. Null: none.
+    PcSoundDevices* soundDevices = nullptr;
+    // The one mono PCM stream of the mixed sound blocks, in the format the
+    // sound card plays: rate samples per second, 8-bit unsigned or 16-bit
+    // signed samples. paced is false when the emulation does not follow real
+    // time; a real-time host then plays nothing. Open false: no output.
+    bool (*PcmOpen)(void* context, int rate, int bits, bool paced) = nullptr;
+    void (*PcmWrite)(void* context, const uint8_t* samples, int count) = nullptr;
+    void (*PcmClose)(void* context) = nullptr;
+    // A short tone on the PC speaker (the screenshot beep). Null: none.
     void (*Beep)(void* context, int frequency, int milliseconds) = nullptr;
 
     // OPL3 register write (port 0 or 1 of the chip) and status read.

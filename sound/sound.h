@@ -1,38 +1,46 @@
-// The sound side as the machine sees it: the current sound driver (a table of
-// twelve operations) and the entries that the I/O ports and the SCC window call.
+// The sound side as the machine sees it: the current sound driver, the state
+// all back-ends share, the write path from the I/O ports and the cartridge's
+// SCC window (through the sound log), and the start and stop of the sound.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
+#include "sound/audio_stream.h"
+#include "sound/blaster_settings.h"
+#include "sound/sound_blaster.h"
+#include "sound/sound_driver.h"
+
 struct Machine;
 
-struct SoundDriver {
-    int (*Init)(Machine& m, int flags);
-    void (*Shutdown)(Machine& m);
-    void (*Resume)(Machine& m);
-    void (*Pause)(Machine& m);
-    void (*ToggleMute)(Machine& m);
-    void (*WritePsg)(Machine& m, uint8_t reg, uint8_t value);
-    void (*WriteScc)(Machine& m, uint8_t reg, uint8_t value);
-    void (*WriteFm)(Machine& m, uint8_t reg, uint8_t value);
-    void (*TimerTick)(Machine& m);
-    void (*VolumeDown)(Machine& m);
-    void (*VolumeUp)(Machine& m);
-    void (*SetClick)(Machine& m, int bit);
-};
-
-// A driver whose every operation does nothing: the current driver until a
-// back-end is chosen.
+// The table that is current when no back-end was chosen (the Adlib
+// back-end's, uninitialised): it plays nothing, but the keyboard click, mute
+// and pause still act on the PC speaker.
 extern const SoundDriver SilentDriver;
 
 struct SoundState {
     const SoundDriver* driver = &SilentDriver;
-    uint8_t MasterVolume = 10;
-    std::FILE* SoundLog = nullptr;   // the register stream, when -logsnd is given
+    uint8_t MasterVolume = 10;        // 0..15, the -volume option
+    std::FILE* SoundLog = nullptr;    // the register stream, when -logsnd is given
+    BlasterSettings blaster;
+    OutputState standIn;              // the uninitialised table's flags
+    SoundBlasterBackend soundBlaster;
+    AudioStream stream;
 };
 
-// The write path from the I/O ports and the cartridge's SCC window.
+// The write path: each entry logs the write, then hands it to the driver.
 void SoundPsgEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundFmEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSetClick(Machine& m, int bit);
+
+// Start-up: reads BLASTER, probes the back-ends that -sound allows, prints
+// what it found, and starts the sound output.
+void SelectSoundDriver(Machine& m);
+// Exit: the current driver's Shutdown, then the output stops.
+void ShutdownSound(Machine& m);
+// Called once per line tick (a third of a scanline) of emulated time.
+void SoundLineTick(Machine& m);
+
+// The sound log (-logsnd): opened at start with its header, closed at exit.
+void OpenSoundLog(Machine& m);
+void CloseSoundLog(Machine& m);

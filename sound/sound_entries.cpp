@@ -1,28 +1,108 @@
+// The write path from the I/O ports and the SCC window to the current driver,
+// through the sound log, and the start and stop of the sound side.
+#include <cstdlib>
+
 #include "machine/machine.h"
+#include "machine/messages.h"
+#include "platform/platform.h"
 #include "sound/sound.h"
+#include "sound/sound_log.h"
 
 namespace {
-int NoInit(Machine&, int) { return 0; }
-void NoOp(Machine&) {}
-void NoWrite(Machine&, uint8_t, uint8_t) {}
-void NoClick(Machine&, int) {}
+
+// The back-ends in probing order, each tried when -sound names it or is 255.
+// The AWE32 (5), Gravis Ultrasound (4), Adlib (2) and PC speaker (1)
+// back-ends take their places here as they are built.
+struct ProbeEntry {
+    int option;
+    const SoundDriver* driver;
+};
+constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}};
+constexpr int ProbeAll = 255;
+
+constexpr const char* CardNames[] = {"OPL2", "OPL3", "Sound Blaster 2.0", "Sound Blaster Pro",
+                                     "Sound Blaster 16", "Gravis Ultrasound", "Sound Blaster AWE32"};
+
+int ProbeFlags(const EmuOptions& o) {
+    return (o.scc ? 1 : 0) | ((o.fmpac & 1) ? 2 : 0) | ((o.fmpac & 2) ? 4 : 0);
+}
+
+void SayDetected(const Machine& m, int result) {
+    if (result == 0) {
+        Say(m, "Not found\n");
+    } else if (result == DetectPcSpeaker) {
+        Say(m, "PC Speaker found\n");
+    } else {
+        const unsigned type = unsigned(result) >> 16;
+        if (type < sizeof CardNames / sizeof CardNames[0]) Say(m, "%s", CardNames[type]);
+        Say(m, " found at 0x%X\n", unsigned(result) & 0xFFFF);
+    }
+}
+
+// The PC's card sits where the variable says it does.
+void ReadBlaster(Machine& m) {
+    const char* text = std::getenv("BLASTER");
+    m.sound.blaster = ParseBlaster(text ? text : DefaultBlaster);
+    if (Platform* p = m.platform; p && p->soundDevices)
+        InstallSoundBlaster(p->soundDevices->soundBlaster, m.sound.blaster.port, m.sound.blaster.type);
+}
+
+int Probe(Machine& m) {
+    const int flags = ProbeFlags(m.options);
+    int result = 0;
+    for (const ProbeEntry& e : ProbeOrder) {
+        if (m.options.sound != e.option && m.options.sound != ProbeAll) continue;
+        result = e.driver->Init(m, flags);
+        if (result != 0) {
+            m.sound.driver = e.driver;
+            break;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
-const SoundDriver SilentDriver = {NoInit, NoOp, NoOp, NoOp, NoOp, NoWrite, NoWrite,
-                                  NoWrite, NoOp, NoOp, NoOp, NoClick};
-
 void SoundPsgEntry(Machine& m, uint8_t reg, uint8_t value) {
+    if (reg <= 13) LogRecord(m, reg, value);
     m.sound.driver->WritePsg(m, reg, value);
 }
 
 void SoundFmEntry(Machine& m, uint8_t reg, uint8_t value) {
+    if (reg < 0x40) LogRecord(m, uint8_t(LogFmBase + reg), value);
     m.sound.driver->WriteFm(m, reg, value);
 }
 
 void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value) {
+    if (reg < 0x90) LogRecord(m, uint8_t(LogSccBase + reg), value);
     m.sound.driver->WriteScc(m, reg, value);
 }
 
 void SoundSetClick(Machine& m, int bit) {
     m.sound.driver->SetClick(m, bit);
+}
+
+void SelectSoundDriver(Machine& m) {
+    EmuOptions& o = m.options;
+    if (o.sound < 0) o.sound = 0;
+    if (o.sound > 5) o.sound = ProbeAll;
+    m.sound.MasterVolume = o.volume;
+    m.sound.driver = &SilentDriver;
+    m.sound.standIn = OutputState{};
+    m.sound.stream = AudioStream{};
+    ReadBlaster(m);
+    if (o.sound != 0) {
+        Say(m, "Detecting sound card... ");
+        SayDetected(m, Probe(m));
+    }
+    StartAudioOutput(m);
+}
+
+void ShutdownSound(Machine& m) {
+    m.sound.driver->Shutdown(m);
+    StopAudioOutput(m);
+}
+
+void SoundLineTick(Machine& m) {
+    AdvanceAudioTime(m);
 }

@@ -44,6 +44,7 @@ constexpr NamedKey NamedKeys[] = {
     {"F4", 0x3E, false},    {"F5", 0x3F, false},     {"UP", 0x48, true},
     {"DOWN", 0x50, true},   {"LEFT", 0x4B, true},    {"RIGHT", 0x4D, true},
     {"HOME", 0x47, true},   {"INS", 0x52, true},     {"DEL", 0x53, true},
+    {"RCTRL", 0x1D, true},
 };
 
 // "FRAME:REST": the frame number and the rest; false when malformed.

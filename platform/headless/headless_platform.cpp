@@ -33,9 +33,23 @@ void WaitUntil(void* context, uint64_t time) {
     if (time > h.clock) h.clock = time;
 }
 
-void PcmWrite(void* context, const int16_t* frames, int count) {
+// The file records emulated time, so the output is taken whether or not the
+// emulation is paced.
+bool PcmOpen(void* context, int rate, int bits, bool) {
     HeadlessHost& h = Host(context);
-    if (h.keepAudio) h.audio.insert(h.audio.end(), frames, frames + 2 * size_t(count));
+    h.audioRate = rate;
+    h.audioBits = bits;
+    h.audio.clear();
+    return true;
+}
+
+void PcmWrite(void* context, const uint8_t* samples, int count) {
+    HeadlessHost& h = Host(context);
+    if (h.keepAudio) h.audio.insert(h.audio.end(), samples, samples + size_t(count) * (h.audioBits / 8));
+}
+
+void Beep(void* context, int frequency, int milliseconds) {
+    SpeakerBeep(Host(context).devices.speaker, frequency, milliseconds);
 }
 
 int ConsoleGetChar(void* context) {
@@ -61,27 +75,31 @@ void InitHeadlessHost(HeadlessHost& host) {
     p.ReadScanCodes = ReadScanCodes;
     p.Clock = Clock;
     p.WaitUntil = WaitUntil;
+    p.soundDevices = &host.devices;
+    p.PcmOpen = PcmOpen;
     p.PcmWrite = PcmWrite;
+    p.Beep = Beep;
     p.ConsoleGetChar = ConsoleGetChar;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate) {
+bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    uint32_t dataBytes = uint32_t(samples.size() * 2);
+    const uint32_t dataBytes = uint32_t(samples.size());
+    const uint32_t bytesPerSample = uint32_t(bits / 8);
     std::fwrite("RIFF", 1, 4, f);
     PutLe(f, 36 + dataBytes, 4);
     std::fwrite("WAVEfmt ", 1, 8, f);
     PutLe(f, 16, 4);
-    PutLe(f, 1, 2);                            // PCM
-    PutLe(f, 2, 2);                            // stereo
-    PutLe(f, uint32_t(sampleRate), 4);
-    PutLe(f, uint32_t(sampleRate) * 4, 4);     // bytes per second
-    PutLe(f, 4, 2);                            // bytes per frame
-    PutLe(f, 16, 2);
+    PutLe(f, 1, 2);                                    // PCM
+    PutLe(f, 1, 2);                                    // mono
+    PutLe(f, uint32_t(rate), 4);
+    PutLe(f, uint32_t(rate) * bytesPerSample, 4);      // bytes per second
+    PutLe(f, bytesPerSample, 2);                       // bytes per frame
+    PutLe(f, uint32_t(bits), 2);
     std::fwrite("data", 1, 4, f);
     PutLe(f, dataBytes, 4);
-    for (int16_t s : samples) PutLe(f, uint16_t(s), 2);
+    std::fwrite(samples.data(), 1, samples.size(), f);
     bool ok = std::ferror(f) == 0;
     return std::fclose(f) == 0 && ok;
 }

@@ -22,13 +22,17 @@ struct HeadlessHost {
     int frameWidth = 0, frameHeight = 0;
     PaletteEntry palette[256] = {};
     int framesPresented = 0;
-    // Sound output, kept when a WAV file is wanted.
+    PcSoundDevices devices;
+    // Sound output, kept when a WAV file is wanted: mono samples as the sound
+    // card plays them.
     bool keepAudio = false;
-    std::vector<int16_t> audio;        // interleaved stereo
+    int audioRate = 0, audioBits = 16;
+    std::vector<uint8_t> audio;
 };
 
 // Sets up host.platform to call into host.
 void InitHeadlessHost(HeadlessHost& host);
 
-// Writes interleaved 16-bit stereo samples as a PCM WAV file.
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate);
+// Writes mono samples (8-bit unsigned or 16-bit little-endian signed) as a
+// PCM WAV file.
+bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits);

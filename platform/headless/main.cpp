@@ -35,20 +35,10 @@ void AdvanceClock(Runner& r, Machine& m) {
     m.clock.TimeOverride = ClockEpoch + time_t(r.frame / uint32_t(m.options.ifreq));
 }
 
-// Sound output is paced by emulated time: what the sound side did not
-// deliver by the end of a frame is silence.
-void PadAudio(Runner& r, const Machine& m) {
-    if (!r.host.keepAudio) return;
-    size_t due = size_t(uint64_t(r.frame) * uint64_t(r.host.platform.sampleRate) /
-                        uint64_t(m.options.ifreq)) * 2;
-    if (r.host.audio.size() < due) r.host.audio.resize(due, 0);
-}
-
 void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     r.frame++;
     AdvanceClock(r, m);
-    PadAudio(r, m);
     const auto& keys = r.automation.keys;
     while (r.nextKey < keys.size() && keys[r.nextKey].frame <= r.frame)
         KeyboardEvent(m, keys[r.nextKey++].code);
@@ -67,7 +57,7 @@ void OnRunEnded(void* context, Machine& m) {
         }
     }
     if (!r.automation.wav.empty() &&
-        !WriteWav(r.automation.wav, r.host.audio, r.host.platform.sampleRate)) {
+        !WriteWav(r.automation.wav, r.host.audio, r.host.audioRate, r.host.audioBits)) {
         std::printf("Cannot write %s\n", r.automation.wav.c_str());
         r.outputFailed = true;
     }

@@ -18,19 +18,18 @@ constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot 
 constexpr char WindowTitle[] = "Tavo";
 constexpr char MenuWindowTitle[] = "Tavo - menu waiting in the terminal";
 constexpr int ConsolePollMs = 20;
+// The audio queue is kept near 30 ms (20 to 60 ms over a frame's burst of
+// blocks): short enough that a key click is heard within 50 ms.
+constexpr int QueueTargetMs = 30, QueueBandMs = 4;
+// A longer gap between blocks is a pause or the menu, not an underrun.
+constexpr uint64_t PauseGap = ClockRate / 10;
+// A queue this deep (the sound server took long to start, or the host
+// stalled) is cut back to the target at once rather than sample by sample.
+constexpr int QueueLimitMs = 120;
+// The depth range is taken once the output has settled, after 2 s.
+constexpr int64_t SettlingBlocks = 240;
 
 SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
-
-void OpenAudio(SdlHost& h) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{}, have{};
-    want.freq = h.sampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    h.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (h.audio) SDL_PauseAudioDevice(h.audio, 0);
-}
 
 void OpenController(SdlHost& h) {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
@@ -65,7 +64,6 @@ bool Open(void* context) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    OpenAudio(h);
     OpenController(h);
     h.open = true;
     return true;
@@ -149,21 +147,92 @@ void WaitUntil(void* context, uint64_t time) {
     }
 }
 
-void PcmWrite(void* context, const int16_t* frames, int count) {
+// The device is opened with the card's format; SDL converts it to what the
+// sound server takes.
+bool PcmOpen(void* context, int rate, int bits, bool paced) {
     SdlHost& h = Host(context);
-    if (h.audio) SDL_QueueAudio(h.audio, frames, uint32_t(count) * 4);
+    if (!paced || h.audio) return false;   // nothing is queued while unpaced
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::printf("No audio device (%s): running without sound\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = rate;
+    want.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 128;
+    while (want.samples * 2 <= rate / 100) want.samples *= 2;   // about 5 to 10 ms
+    h.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!h.audio) {
+        std::printf("No audio device (%s): running without sound\n", SDL_GetError());
+        return false;
+    }
+    h.audioBytes = bits / 8;
+    h.audioStats = PcmQueueStats{};
+    h.audioStats.rate = rate;
+    h.lastAudioWrite = 0;
+    StartPcmPacing(h.pacing, rate, QueueTargetMs, QueueBandMs);
+    SDL_PauseAudioDevice(h.audio, 0);
+    return true;
+}
+
+void QueueSilence(SdlHost& h, int count) {
+    std::vector<uint8_t> silence(size_t(count) * h.audioBytes, h.audioBytes == 1 ? 0x80 : 0);
+    SDL_QueueAudio(h.audio, silence.data(), uint32_t(silence.size()));
+}
+
+// An empty queue after a pause is refilled quietly; during the run it is an
+// underrun. A queue far too deep is cut back. Either way the queue restarts
+// at its target.
+int Resynchronise(SdlHost& h, int queued, uint64_t now) {
+    const int limit = h.audioStats.rate * QueueLimitMs / 1000;
+    if (queued > 0 && queued <= limit) return queued;
+    if (queued > limit) {
+        SDL_ClearQueuedAudio(h.audio);
+        h.audioStats.cutBacks++;
+    } else if (h.lastAudioWrite != 0 && now - h.lastAudioWrite <= PauseGap) {
+        h.audioStats.underruns++;
+    }
+    QueueSilence(h, h.pacing.target);
+    StartPcmPacing(h.pacing, h.audioStats.rate, QueueTargetMs, QueueBandMs);
+    return h.pacing.target;
+}
+
+void PcmWrite(void* context, const uint8_t* samples, int count) {
+    SdlHost& h = Host(context);
+    if (!h.audio || count <= 0) return;
+    PcmQueueStats& stats = h.audioStats;
+    const uint64_t now = Clock(context);
+    int queued = int(SDL_GetQueuedAudioSize(h.audio)) / h.audioBytes;
+    const bool settled = stats.blocks >= SettlingBlocks && h.lastAudioWrite != 0 &&
+                         now - h.lastAudioWrite <= PauseGap;
+    queued = Resynchronise(h, queued, now);
+    h.lastAudioWrite = now;
+    if (settled && (stats.lowest < 0 || queued < stats.lowest)) stats.lowest = queued;
+
+    const int correction = PacingCorrection(h.pacing, queued);
+    if (correction < 0 && count > 1) {
+        count--;
+        stats.dropped++;
+    }
+    SDL_QueueAudio(h.audio, samples, uint32_t(count * h.audioBytes));
+    if (correction > 0) {
+        SDL_QueueAudio(h.audio, samples + size_t(count - 1) * h.audioBytes, uint32_t(h.audioBytes));
+        stats.added++;
+    }
+    stats.blocks++;
+    const int after = int(SDL_GetQueuedAudioSize(h.audio)) / h.audioBytes;
+    if (settled && after > stats.highest) stats.highest = after;
+}
+
+void PcmClose(void* context) {
+    SdlHost& h = Host(context);
+    if (h.audio) SDL_CloseAudioDevice(h.audio);
+    h.audio = 0;
 }
 
 void Beep(void* context, int frequency, int milliseconds) {
-    SdlHost& h = Host(context);
-    if (!h.audio || frequency <= 0 || milliseconds <= 0) return;
-    int count = h.sampleRate * milliseconds / 1000;
-    std::vector<int16_t> tone(size_t(count) * 2);
-    for (int i = 0; i < count; i++) {
-        bool high = (int64_t(i) * frequency * 2 / h.sampleRate) % 2 == 0;
-        tone[2 * size_t(i)] = tone[2 * size_t(i) + 1] = high ? 6000 : -6000;
-    }
-    PcmWrite(context, tone.data(), count);
+    SpeakerBeep(Host(context).devices.speaker, frequency, milliseconds);
 }
 
 bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
@@ -212,7 +281,7 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     host.counterFrequency = SDL_GetPerformanceFrequency();
     platform = Platform{};
     platform.context = &host;
-    platform.sampleRate = host.sampleRate;
+    platform.soundDevices = &host.devices;
     platform.Open = Open;
     platform.Close = Close;
     platform.PresentFrame = PresentFrame;
@@ -220,7 +289,9 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;
     platform.WaitUntil = WaitUntil;
+    platform.PcmOpen = PcmOpen;
     platform.PcmWrite = PcmWrite;
+    platform.PcmClose = PcmClose;
     platform.Beep = Beep;
     platform.ReadJoystick = ReadJoystick;
     platform.ConsoleGetChar = ConsoleGetChar;

@@ -7,8 +7,22 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/pc_sound_devices.h"
+#include "platform/pcm_pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
+
+// How the audio queue fared, for the benchmark: depths in samples once the
+// output has settled, measured before each block (the lowest) and after it
+// (the highest).
+struct PcmQueueStats {
+    int rate = 0;
+    int lowest = -1, highest = 0;
+    int underruns = 0;
+    int cutBacks = 0;                 // queues found far too deep and cut back
+    int64_t blocks = 0;
+    int64_t added = 0, dropped = 0;   // samples the pacing repeated or left out
+};
 
 struct SdlHost {
     SdlDisplay display;
@@ -16,8 +30,12 @@ struct SdlHost {
     std::deque<uint8_t> scanCodes;
     bool menuWaiting = false;       // the built-in menu waits in the terminal
     bool quitAfterMenu = false;     // the window was closed meanwhile
+    PcSoundDevices devices;
     SDL_AudioDeviceID audio = 0;
-    int sampleRate = 44100;
+    int audioBytes = 2;                 // per sample
+    uint64_t lastAudioWrite = 0;        // Clock() at the last block
+    PcmPacing pacing;
+    PcmQueueStats audioStats;
     SDL_GameController* controller = nullptr;
     uint64_t counterFrequency = 1;
 };

@@ -1,6 +1,7 @@
 // The start-up and shutdown log of whole runs of tavo-headless on the C-BIOS ROMs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,7 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& ex
 TEST(StartupLog, OneFrameOnTheDefaultMachine) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     std::string roms = RomDirectory({"msx2.rom", "msx2ext.rom", "disk.rom"});
+    unsetenv("BLASTER");   // the host's default card
     ProgramResult r = RunHeadless("--frames 1 --rom-dir " + roms);
     EXPECT_EQ(r.status, 0);
     ExpectInOrder(r.output, {
@@ -61,7 +63,7 @@ TEST(StartupLog, OneFrameOnTheDefaultMachine) {
         "Initializing VDP, PSG, and CPU...Allocating stack space... OK",
         "Allocating screen buffer...OK",
         "Detecting joystick...Not found",
-        "Detecting sound card... Not found",
+        "Detecting sound card... Sound Blaster 16 found at 0x220",
         "Next screenshot will be Tavo0000.bmp",
         "Initializing timer...",
         "Initializing keyboard...",
@@ -128,6 +130,7 @@ TEST(Headless, SameInputsGiveTheSameFramesAndSound) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     std::string dir = MakeScratchDirectory("same");
     const std::string run = "--frames 120 --type 60:ab --screenshot ";
+    unsetenv("BLASTER");
     ProgramResult first = RunHeadless(run + "a.bmp --wav a.wav", dir);
     ProgramResult second = RunHeadless(run + "b.bmp --wav b.wav", dir);
     EXPECT_EQ(first.status, 0);
@@ -139,8 +142,10 @@ TEST(Headless, SameInputsGiveTheSameFramesAndSound) {
     std::string shotA = read("a.bmp"), wavA = read("a.wav");
     EXPECT_GT(shotA.size(), 54u + 1024u);
     EXPECT_EQ(shotA, read("b.bmp"));
-    // 120 frames of 16-bit stereo at 44100 Hz, paced by emulated time.
-    EXPECT_EQ(wavA.size(), 44u + 120u * 44100u / 50u * 4u);
+    // Whole blocks of 188 16-bit samples, 2.4 s of emulated time at 22222 Hz.
+    const size_t block = 188 * 2, seconds = (wavA.size() - 44) / (22222 * 2);
+    EXPECT_EQ((wavA.size() - 44) % block, 0u);
+    EXPECT_EQ(seconds, 2u);
     EXPECT_EQ(wavA, read("b.wav"));
     fs::remove_all(dir);
 }

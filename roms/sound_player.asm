@@ -1,0 +1,229 @@
+; A 16 KB cartridge that plays a script of sound-chip writes against the frame
+; clock, for the sound tests. Assembled once per script: SCRIPT = 1 the PSG
+; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence.
+;
+; With interrupts off (no BIOS handler writes the PSG or clicks), it selects
+; its own slot for page 2 too, so that 9800h-98FFh reaches the SCC, turns the
+; VDP's frame interrupt on (so frames are counted), waits for a frame to
+; begin, then plays the script. Each entry is a frame count to wait (the VDP's
+; frame flag in S#0, polled) and one write: kind 0 PSG register, 1 SCC
+; register, 2 FM-PAC register, 3 PPI port C; kind FFh ends the script.
+
+PSG     equ     0
+SCC     equ     1
+FM      equ     2
+PPI     equ     3
+FINISH  equ     0FFh
+RG1SAV  equ     0F3E0h          ; the BIOS's copy of VDP register 1
+
+        org     4000h
+        db      "AB"
+        dw      init
+        ds      12, 0
+
+init:   di
+        in      a, (0A8h)       ; page 2 := the slot of page 1
+        ld      b, a
+        and     0Ch
+        rlca
+        rlca
+        ld      c, a
+        ld      a, b
+        and     0CFh
+        or      c
+        out     (0A8h), a
+        ld      a, (RG1SAV)     ; frame interrupt on
+        or      20h
+        out     (99h), a
+        ld      a, 81h
+        out     (99h), a
+        in      a, (99h)        ; forget a frame that has already passed
+        call    frame
+        ld      hl, script
+
+next:   ld      e, (hl)
+        inc     hl
+        ld      d, (hl)
+        inc     hl
+wait:   ld      a, d
+        or      e
+        jr      z, act
+        call    frame
+        dec     de
+        jr      wait
+act:    ld      a, (hl)
+        inc     hl
+        ld      b, (hl)
+        inc     hl
+        ld      c, (hl)
+        inc     hl
+        cp      PSG
+        jr      z, psg
+        cp      SCC
+        jr      z, scc
+        cp      FM
+        jr      z, fm
+        cp      PPI
+        jr      z, ppi
+done:   jr      done
+
+psg:    ld      a, b
+        out     (0A0h), a
+        ld      a, c
+        out     (0A1h), a
+        jr      next
+scc:    ld      d, 98h
+        ld      e, b
+        ld      a, c
+        ld      (de), a
+        jr      next
+fm:     ld      a, b
+        out     (7Ch), a
+        ld      a, c
+        out     (7Dh), a
+        jr      next
+ppi:    ld      a, c
+        out     (0AAh), a
+        jr      next
+
+; Waits until the VDP starts its next frame (S#0 bit 7, cleared by the read).
+frame:  in      a, (99h)
+        rlca
+        jr      nc, frame
+        ret
+
+script:
+        if      SCRIPT = 1
+; 25 frames each: silence, tone A, B and C at period 254 (440 Hz), tone A at
+; period 1 and 0, noise on A; then 40 frames for each envelope shape 0-15 on
+; tone A (period 32) with envelope period 1200.
+        dw      0
+        db      PSG, 0, 254
+        dw      0
+        db      PSG, 1, 0
+        dw      0
+        db      PSG, 2, 254
+        dw      0
+        db      PSG, 3, 0
+        dw      0
+        db      PSG, 4, 254
+        dw      0
+        db      PSG, 5, 0
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      25
+        db      PSG, 8, 15
+        dw      25
+        db      PSG, 8, 0
+        dw      0
+        db      PSG, 7, 0BDh
+        dw      0
+        db      PSG, 9, 15
+        dw      25
+        db      PSG, 9, 0
+        dw      0
+        db      PSG, 7, 0BBh
+        dw      0
+        db      PSG, 10, 15
+        dw      25
+        db      PSG, 10, 0
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 0, 1
+        dw      0
+        db      PSG, 8, 15
+        dw      25
+        db      PSG, 0, 0
+        dw      25
+        db      PSG, 7, 0B7h
+        dw      0
+        db      PSG, 6, 16
+        dw      25
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 0, 32
+        dw      0
+        db      PSG, 11, 0B0h
+        dw      0
+        db      PSG, 12, 04h
+shape   defl    0
+        rept    16
+        dw      0
+        db      PSG, 13, shape
+        dw      0
+        db      PSG, 8, 10h
+        dw      40
+        db      PSG, 8, 0
+shape   defl    shape + 1
+        endm
+        dw      0
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 2
+        dw      0
+        db      PSG, 0, 254
+        dw      0
+        db      PSG, 1, 0
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 8, 15
+        dw      0
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 3
+; SCC channel 1: a sine with a third harmonic, period 254, volume 15.
+index   defl    0
+        irp     sample, 0, 37, 67, 84, 88, 82, 70, 59, 55, 59, 70, 82, 88, 84, 67, 37, 0, 219, 189, 172, 168, 174, 186, 197, 201, 197, 186, 174, 168, 172, 189, 219
+        dw      0
+        db      SCC, index, sample
+index   defl    index + 1
+        endm
+        dw      0
+        db      SCC, 80h, 254
+        dw      0
+        db      SCC, 81h, 0
+        dw      0
+        db      SCC, 8Ah, 15
+        dw      0
+        db      SCC, 8Fh, 1
+        dw      0
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 4
+; The sound-log sequence: two writes in one frame, writes the log leaves out
+; (PSG 14 and 15, SCC 90h, FM 40h), and delays of 1, 256, 257, 600 and 5
+; frames.
+        dw      0
+        db      PSG, 0, 5Ah
+        dw      0
+        db      PSG, 1, 01h
+        dw      1
+        db      PSG, 14, 00h
+        dw      0
+        db      PSG, 15, 8Fh
+        dw      0
+        db      PSG, 8, 0Fh
+        dw      256
+        db      SCC, 8Fh, 1Fh
+        dw      257
+        db      SCC, 00h, 80h
+        dw      600
+        db      FM, 30h, 12h
+        dw      2
+        db      FM, 40h, 00h
+        dw      0
+        db      SCC, 90h, 00h
+        dw      3
+        db      PSG, 13, 0Eh
+        dw      0
+        db      FM, 3Fh, 01h
+        dw      0
+        db      FINISH, 0, 0
+        endif
+
+        ds      8000h - $, 0FFh

@@ -1,0 +1,55 @@
+#include "sound/sound_log.h"
+
+#include <cstdio>
+
+#include "machine/machine.h"
+#include "machine/messages.h"
+
+namespace {
+
+constexpr int HeaderSize = 16;
+constexpr unsigned MaxDelay = 256;   // written as FEh 00h
+
+void Put(std::FILE* f, uint8_t a) {
+    std::fputc(a, f);
+}
+
+// Frames not yet written: FEh n for 2 to 256 of them (256 as 00h), then FFh
+// for a single one.
+void FlushDelay(Machine& m) {
+    std::FILE* f = m.sound.SoundLog;
+    unsigned pending = unsigned(m.vdp.VBlankCount);
+    while (pending > 1) {
+        const unsigned k = pending < MaxDelay ? pending : MaxDelay;
+        Put(f, LogDelay);
+        Put(f, uint8_t(k & 0xFF));
+        pending -= k;
+    }
+    if (pending == 1) Put(f, LogOneFrame);
+    m.vdp.VBlankCount = 0;
+}
+
+}  // namespace
+
+void OpenSoundLog(Machine& m) {
+    if (!m.options.logsnd) return;
+    Say(m, "Logging soundtrack to %s...", m.options.logsnd);
+    m.sound.SoundLog = std::fopen(m.options.logsnd, "wb");
+    Say(m, m.sound.SoundLog ? "OK\n" : "FAILED\n");
+    if (!m.sound.SoundLog) return;
+    uint8_t header[HeaderSize] = {'P', 'S', 'G', 0x1A, 0x10};
+    header[5] = uint8_t(m.options.ifreq & 0xFF);   // the frame rate the delays count
+    std::fwrite(header, 1, sizeof header, m.sound.SoundLog);
+}
+
+void CloseSoundLog(Machine& m) {
+    if (m.sound.SoundLog) std::fclose(m.sound.SoundLog);
+    m.sound.SoundLog = nullptr;
+}
+
+void LogRecord(Machine& m, uint8_t code, uint8_t value) {
+    if (!m.sound.SoundLog) return;
+    FlushDelay(m);
+    Put(m.sound.SoundLog, code);
+    Put(m.sound.SoundLog, value);
+}

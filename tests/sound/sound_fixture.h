@@ -1,0 +1,44 @@
+// A machine with the headless host's sound devices and the sound side started
+// as at machine start, for the sound back-end tests.
+#pragma once
+#include <cstdlib>
+#include <memory>
+
+#include "machine/machine.h"
+#include "platform/headless/headless_platform.h"
+#include "sound/sound.h"
+
+namespace sound_test {
+
+struct SoundMachine {
+    std::unique_ptr<Machine> owner = std::make_unique<Machine>();
+    Machine& m = *owner;
+    HeadlessHost host;
+
+    // blaster: the BLASTER variable, or null for none.
+    explicit SoundMachine(const char* blaster = nullptr, int quality = 3, int volume = 15) {
+        InitHeadlessHost(host);
+        host.keepAudio = true;
+        m.platform = &host.platform;
+        m.options.verbose = 0;
+        m.options.soundquality = quality;
+        m.options.volume = uint8_t(volume);
+        if (blaster) setenv("BLASTER", blaster, 1);
+        else unsetenv("BLASTER");
+        SelectSoundDriver(m);
+        unsetenv("BLASTER");
+    }
+    ~SoundMachine() { ShutdownSound(m); }
+
+    SoundBlasterBackend& sb() { return m.sound.soundBlaster; }
+    void Psg(uint8_t reg, uint8_t value) { SoundPsgEntry(m, reg, value); }
+    void Scc(uint8_t reg, uint8_t value) { SoundSccEntry(m, reg, value); }
+    // Renders blocks and returns the last one's 16-bit samples.
+    const int16_t* Blocks(int count) {
+        for (int i = 0; i < count; i++) RenderAudioBlock(m);
+        return reinterpret_cast<const int16_t*>(m.sound.stream.samples);
+    }
+    int CurrentVolume(int channel) { return sb().voices[sb().channels[channel].voice].volume; }
+};
+
+}  // namespace sound_test
