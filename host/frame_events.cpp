@@ -65,6 +65,7 @@ void DumpVdpRegisters(const Machine& m) {
 }  // namespace
 
 void HostFrameEvents(Machine& m) {
+    SettleKeyboardReads(m);
     PumpKeyboard(m);
     RunTimerTicks(m);
     if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);

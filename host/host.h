@@ -1,6 +1,7 @@
 // Keyboard, joystick, hot keys and the pacing of frames to real time.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Machine;
 
@@ -8,6 +9,15 @@ struct HostState {
     // Keyboard: 1 while the PC key is held, indexed by 128 x E0-prefix + code.
     uint8_t KeyState[256] = {};
     int ExtendedPrefix = 0;
+    // The latch that keeps short taps: keys pressed since the program last
+    // read their row, and keys released before that read, which stay down in
+    // the matrix until the frame after it.
+    uint8_t KeyUnread[16] = {};
+    uint8_t KeyReleaseHeld[16] = {};
+    // Reads of each keyboard row through port A9h (the automation runner
+    // watches them too), and the counts the latch has acted on.
+    uint32_t KeyRowReads[16] = {};
+    uint32_t KeyRowReadsSettled[16] = {};
     // Requests from the keyboard, served once per frame.
     volatile int PauseFlag = 0;
     volatile int MenuRequest = 0;
@@ -28,6 +38,13 @@ struct HostState {
 bool KeyboardEvent(Machine& m, uint8_t code);
 // Feeds every scan code the host has delivered since the last call.
 void PumpKeyboard(Machine& m);
+// Port A9h: the keyboard row the program selected, counted as read.
+uint8_t ReadKeyboardRow(Machine& m, uint8_t row);
+// Once per frame, before new key events: the keys of every row the program
+// read since the last call count as seen, and releases held for them apply.
+void SettleKeyboardReads(Machine& m);
+// The matrix rows (bit n for row n) that a sequence of set 1 bytes touches.
+uint16_t MatrixRowsOf(const std::vector<uint8_t>& codes);
 // Holds the emulation until a key press clears PauseFlag. Bytes are taken one
 // at a time, so the keys held at that moment are known afterwards.
 void WaitWhilePaused(Machine& m);

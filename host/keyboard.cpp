@@ -80,6 +80,39 @@ bool HandleHotKey(Machine& m, uint8_t code) {
     }
 }
 
+// Keypad 5 acts as keypad 2; right Ctrl, the hot-key modifier, never
+// presses the MSX CTRL key (its release does release it).
+uint8_t TranslateCode(uint8_t code, int extendedPrefix) {
+    if (code == 0x4C) return 0x50;
+    if (code == 0xCC) return 0xD0;
+    if (code == 0x1D && extendedPrefix) return 0x00;
+    return code;
+}
+
+// The MSX key of a translated code; an unprefixed code without a key of its
+// own falls back to the extended one (the keypad acts as the cursor block).
+MatrixKey MatrixKeyOf(uint8_t code, int extendedPrefix) {
+    int index = 128 * extendedPrefix + (code & 0x7F);
+    if (!extendedPrefix && ScanCodeMap[index].row == 0xFF) index += 128;
+    return ScanCodeMap[index];
+}
+
+// A key released before the program has read its row stays down until it
+// has, so that a tap shorter than the program's keyboard scan still counts.
+void SetMatrixKey(Machine& m, MatrixKey key, bool release) {
+    HostState& h = m.host;
+    volatile uint8_t& row = m.io.KeyMatrix[key.row];
+    if (!release) {
+        row = uint8_t(row & ~key.mask);
+        h.KeyUnread[key.row] |= key.mask;
+        h.KeyReleaseHeld[key.row] &= uint8_t(~key.mask);
+    } else if (h.KeyUnread[key.row] & key.mask) {
+        h.KeyReleaseHeld[key.row] |= key.mask;
+    } else {
+        row = uint8_t(row | key.mask);
+    }
+}
+
 void PressMatrixKey(Machine& m, uint8_t code) {
     HostState& h = m.host;
     bool release = (code & 0x80) != 0;
@@ -90,14 +123,15 @@ void PressMatrixKey(Machine& m, uint8_t code) {
         SelectDiskInImage(m, 0, code - 2);
         return;
     }
-    int index = 128 * h.ExtendedPrefix + (code & 0x7F);
-    if (!h.ExtendedPrefix && ScanCodeMap[index].row == 0xFF) index += 128;
-    const MatrixKey key = ScanCodeMap[index];
-    if (key.row != 0xFF) {
-        volatile uint8_t& row = m.io.KeyMatrix[key.row];
-        row = release ? uint8_t(row | key.mask) : uint8_t(row & ~key.mask);
-    }
+    const MatrixKey key = MatrixKeyOf(code, h.ExtendedPrefix);
+    if (key.row != 0xFF) SetMatrixKey(m, key, release);
     if (!release) h.PauseFlag = 0;
+}
+
+// The key that ends a pause or answers the start prompt is meant for the
+// emulator: it reaches the MSX only for as long as it is held.
+void ForgetUnreadKeys(HostState& h) {
+    for (uint8_t& keys : h.KeyUnread) keys = 0;
 }
 
 }  // namespace
@@ -109,11 +143,7 @@ bool KeyboardEvent(Machine& m, uint8_t code) {
         h.ExtendedPrefix = 1;
         return h.MenuActive != 0;
     }
-    // Keypad 5 acts as keypad 2; right Ctrl, the hot-key modifier, never
-    // presses the MSX CTRL key (its release does release it).
-    if (code == 0x4C) code = 0x50;
-    else if (code == 0xCC) code = 0xD0;
-    else if (code == 0x1D && h.ExtendedPrefix) code = 0x00;
+    code = TranslateCode(code, h.ExtendedPrefix);
 
     bool toConsole = h.MenuActive != 0;
     if (!toConsole && code < 0xE1 && !HandleHotKey(m, code)) PressMatrixKey(m, code);
@@ -143,6 +173,41 @@ void WaitWhilePaused(Machine& m) {
             p->WaitUntil(p->context, p->Clock(p->context) + IdleWait);
         }
     }
+    ForgetUnreadKeys(m.host);
+}
+
+uint8_t ReadKeyboardRow(Machine& m, uint8_t row) {
+    row &= 0x0F;
+    m.host.KeyRowReads[row]++;
+    return m.io.KeyMatrix[row];
+}
+
+void SettleKeyboardReads(Machine& m) {
+    HostState& h = m.host;
+    for (int r = 0; r < 16; r++) {
+        if (h.KeyRowReads[r] == h.KeyRowReadsSettled[r]) continue;
+        h.KeyRowReadsSettled[r] = h.KeyRowReads[r];
+        h.KeyUnread[r] = 0;
+        m.io.KeyMatrix[r] = uint8_t(m.io.KeyMatrix[r] | h.KeyReleaseHeld[r]);
+        h.KeyReleaseHeld[r] = 0;
+    }
+}
+
+uint16_t MatrixRowsOf(const std::vector<uint8_t>& codes) {
+    uint16_t rows = 0;
+    int extendedPrefix = 0;
+    for (uint8_t code : codes) {
+        if (code == 0xE0) {
+            extendedPrefix = 1;
+            continue;
+        }
+        if (code < 0xE1) {
+            const MatrixKey key = MatrixKeyOf(TranslateCode(code, extendedPrefix), extendedPrefix);
+            if (key.row != 0xFF) rows |= uint16_t(1 << key.row);
+        }
+        extendedPrefix = 0;
+    }
+    return rows;
 }
 
 void InstallKeyboard(Machine& m) {

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "host/host.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
 #include "machine/rtc.h"
@@ -94,7 +95,7 @@ uint8_t InPsgData(Machine& m, uint8_t) {
     return static_cast<uint8_t>((((r15 & 0x03) << 4) | 0x4F) & io.JoyState[0]);
 }
 uint8_t InPrimarySlot(Machine& m, uint8_t) { return ReadPrimarySlot(m); }
-uint8_t InKeyboard(Machine& m, uint8_t) { return m.io.KeyMatrix[m.io.PpiPortC & 0x0F]; }
+uint8_t InKeyboard(Machine& m, uint8_t) { return ReadKeyboardRow(m, m.io.PpiPortC & 0x0F); }
 uint8_t InPpiPortC(Machine& m, uint8_t) { return m.io.PpiPortC; }
 uint8_t InPpiControl(Machine& m, uint8_t) { return m.io.PpiControl; }
 uint8_t InRtcData(Machine& m, uint8_t) { return ReadRtc(m, m.io.RtcLatch); }

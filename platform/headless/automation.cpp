@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr uint8_t ShiftCode = 0x2A;
-constexpr int FramesPerCharacter = 4;   // press, hold, release, gap: the BIOS scans every frame
 
 struct CharacterKey {
     char plain, shifted;
@@ -71,23 +71,18 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-void Schedule(Automation& a, uint32_t frame, const std::vector<uint8_t>& codes) {
-    for (uint8_t c : codes) a.keys.push_back({frame, c});
-}
-
 bool AddTyping(Automation& a, const char* value) {
     uint32_t frame;
     std::string text;
     if (!SplitFrame(value, frame, text)) return false;
     for (char c : Unescape(text)) {
-        std::vector<uint8_t> press, release;
-        if (!ScanCodesForCharacter(c, press, release)) {
+        KeyStroke stroke;
+        stroke.frame = frame;
+        if (!ScanCodesForCharacter(c, stroke.press, stroke.release)) {
             std::printf("--type: cannot type the character '%c'\n", c);
             return false;
         }
-        Schedule(a, frame, press);
-        Schedule(a, frame + 2, release);
-        frame += FramesPerCharacter;
+        a.keys.typed.push_back(std::move(stroke));
     }
     return true;
 }
@@ -101,13 +96,14 @@ bool AddPress(Automation& a, const char* value) {
     char* end = nullptr;
     long count = std::strtol(rest.c_str() + colon + 1, &end, 10);
     if (*end || count < 1) return false;
-    std::vector<uint8_t> press, release;
-    if (!ScanCodeForKeyName(rest.substr(0, colon), press, release)) {
+    KeyStroke stroke;
+    stroke.frame = frame;
+    stroke.holdFrames = uint32_t(count);
+    if (!ScanCodeForKeyName(rest.substr(0, colon), stroke.press, stroke.release)) {
         std::printf("--press: unknown key '%s'\n", rest.substr(0, colon).c_str());
         return false;
     }
-    Schedule(a, frame, press);
-    Schedule(a, frame + uint32_t(count), release);
+    a.keys.pressed.push_back(std::move(stroke));
     return true;
 }
 
@@ -116,8 +112,12 @@ bool AddMenu(Automation& a, const char* value) {
     uint32_t frame;
     std::string lines;
     if (!SplitFrame(value, frame, lines)) return false;
-    Schedule(a, frame, {0xE0, 0x1D, 0x43});
-    Schedule(a, frame + 1, {0xC3, 0xE0, 0x9D});
+    KeyStroke stroke;
+    stroke.frame = frame;
+    stroke.holdFrames = 1;
+    stroke.press = {0xE0, 0x1D, 0x43};
+    stroke.release = {0xC3, 0xE0, 0x9D};
+    a.keys.pressed.push_back(std::move(stroke));
     a.menuInput += Unescape(lines);
     if (!a.menuInput.empty() && a.menuInput.back() != '\n') a.menuInput += '\n';
     return true;
@@ -203,8 +203,9 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             return false;
         }
     }
-    std::stable_sort(a.keys.begin(), a.keys.end(),
-                     [](const KeyEvent& x, const KeyEvent& y) { return x.frame < y.frame; });
+    // Several texts are typed one after the other, in the order of their frames.
+    std::stable_sort(a.keys.typed.begin(), a.keys.typed.end(),
+                     [](const KeyStroke& x, const KeyStroke& y) { return x.frame < y.frame; });
     // Automation runs as fast as it can and draws every frame, unless asked otherwise.
     if (!HasOption(a.tavoArguments, {"-sync"}))
         a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-sync", "0"});

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-struct KeyEvent {
-    uint32_t frame;
-    uint8_t code;   // a set 1 byte: E0 prefixes and releases as separate events
-};
+#include "platform/headless/key_script.h"
 
 struct Automation {
     long frames = -1;            // -1: run until the quit hot key
     std::string screenshot;
     std::string wav;
     std::string romDirectory;
-    std::vector<KeyEvent> keys;  // sorted by frame, in order within a frame
+    KeyScript keys;              // --type, --press and the hot key of --menu
     std::string menuInput;       // what the built-in menu reads, all --menu lines in order
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };

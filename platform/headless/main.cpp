@@ -25,7 +25,7 @@ struct Runner {
     Automation automation;
     HeadlessHost host;
     uint32_t frame = 0;
-    size_t nextKey = 0;
+    KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
 };
 
@@ -39,9 +39,7 @@ void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     r.frame++;
     AdvanceClock(r, m);
-    const auto& keys = r.automation.keys;
-    while (r.nextKey < keys.size() && keys[r.nextKey].frame <= r.frame)
-        KeyboardEvent(m, keys[r.nextKey++].code);
+    StepKeyScript(r.automation.keys, r.keys, m, r.frame);
     if (r.automation.frames >= 0 && r.frame >= uint32_t(r.automation.frames))
         KeyboardEvent(m, QuitKey);
 }

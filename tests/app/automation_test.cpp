@@ -44,19 +44,30 @@ TEST(Automation, CharactersBecomeKeyStrokes) {
 TEST(Automation, OptionsAreTakenAnywhereAndTheRestGoesToTheEmulator) {
     Automation a;
     ASSERT_TRUE(Parse({"-msx1", "--frames", "10", "game.rom", "--type", "3:Hi\\n", "--press",
-                       "20:UP:5", "--rom-dir", "/roms"},
+                       "20:UP:5", "--rom-dir", "/roms", "--type", "1:x"},
                       a));
     EXPECT_EQ(a.frames, 10);
     EXPECT_EQ(a.romDirectory, "/roms");
     std::vector<std::string> expected = {"tavo-headless", "-uperiod", "1", "-sync", "0", "-msx1", "game.rom"};
     EXPECT_EQ(a.tavoArguments, expected);
-    // H (Shift, h) from frame 3, i from frame 7, Return from frame 11; UP held 20-25.
-    std::vector<std::pair<uint32_t, uint8_t>> keys;
-    for (const KeyEvent& k : a.keys) keys.push_back({k.frame, k.code});
-    std::vector<std::pair<uint32_t, uint8_t>> want = {
-        {3, 0x2A}, {3, 0x23}, {5, 0xA3}, {5, 0xAA}, {7, 0x17}, {9, 0x97},
-        {11, 0x1C}, {13, 0x9C}, {20, 0xE0}, {20, 0x48}, {25, 0xE0}, {25, 0xC8}};
-    EXPECT_EQ(keys, want);
+    // The texts are typed in the order of their frames, a character at a time.
+    struct Stroke {
+        uint32_t frame, hold;
+        std::vector<uint8_t> press, release;
+        bool operator==(const Stroke&) const = default;
+    };
+    auto strokes = [](const std::vector<KeyStroke>& keys) {
+        std::vector<Stroke> out;
+        for (const KeyStroke& k : keys) out.push_back({k.frame, k.holdFrames, k.press, k.release});
+        return out;
+    };
+    std::vector<Stroke> typed = {{1, 0, {0x2D}, {0xAD}},
+                                 {3, 0, {0x2A, 0x23}, {0xA3, 0xAA}},
+                                 {3, 0, {0x17}, {0x97}},
+                                 {3, 0, {0x1C}, {0x9C}}};
+    EXPECT_TRUE(strokes(a.keys.typed) == typed);
+    std::vector<Stroke> pressed = {{20, 5, {0xE0, 0x48}, {0xE0, 0xC8}}};
+    EXPECT_TRUE(strokes(a.keys.pressed) == pressed);
 
     Automation given;
     ASSERT_TRUE(Parse({"-sync", "1", "-up", "3"}, given));

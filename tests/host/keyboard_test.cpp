@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "machine/io_ports.h"
 #include "machine/machine.h"
+#include "platform/headless/headless_platform.h"
 
 namespace {
 
@@ -14,6 +18,36 @@ std::unique_ptr<Machine> NewMachine() {
 
 void Feed(Machine& m, std::initializer_list<uint8_t> codes) {
     for (uint8_t c : codes) KeyboardEvent(m, c);
+}
+
+// One byte, then a frame in which the program reads every row: no key waits
+// for a read.
+void FeedToReadingProgram(Machine& m, uint8_t code) {
+    KeyboardEvent(m, code);
+    for (uint8_t row = 0; row < 16; row++) ReadKeyboardRow(m, row);
+    SettleKeyboardReads(m);
+}
+
+// Plays a script against the keyboard and returns what went wrong, if anything.
+// Tokens: a hex byte is a scan code; "rN=XX" reads row N through port A9h and
+// expects XX; "|" is the start of the next frame.
+std::string Play(Machine& m, const std::string& script) {
+    std::istringstream in(script);
+    std::string token, faults;
+    while (in >> token) {
+        if (token == "|") {
+            SettleKeyboardReads(m);
+        } else if (token[0] == 'r') {
+            int row = std::stoi(token.substr(1));
+            int want = std::stoi(token.substr(token.find('=') + 1), nullptr, 16);
+            m.io.PpiPortC = uint8_t(row);
+            int got = InPort(m, 0xA9);
+            if (got != want) faults += token + " read " + std::to_string(got) + "; ";
+        } else {
+            KeyboardEvent(m, uint8_t(std::stoi(token, nullptr, 16)));
+        }
+    }
+    return faults;
 }
 
 }  // namespace
@@ -44,9 +78,59 @@ TEST(Keyboard, KeysPressAndReleaseMatrixBits) {
     };
     for (const Case& c : cases) {
         auto m = NewMachine();
-        for (uint8_t code : c.codes) KeyboardEvent(*m, code);
+        for (uint8_t code : c.codes) FeedToReadingProgram(*m, code);
         EXPECT_EQ(m->io.KeyMatrix[c.row], c.expected) << c.what;
     }
+}
+
+TEST(Keyboard, TapsStayDownUntilTheProgramHasReadTheirRow) {
+    struct Case {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"a tap stays down through the frame of the read", "1E 9E r2=BF r2=BF | r2=FF"},
+        {"frames without a read change nothing", "1E 9E | | r2=BF | r2=FF"},
+        {"a read of another row does not count", "1E 9E r5=FF | r2=BF | r2=FF"},
+        {"a held key that was read goes up at its release", "1E r2=BF | r2=BF 9E r2=FF"},
+        {"a press before the read keeps the key down", "1E 9E 1E r2=BF | r2=BF 9E r2=FF"},
+        {"two taps before one read are one press", "1E 9E 1E 9E r2=BF | r2=FF"},
+        {"Shift with a key, both tapped", "2A 1E 9E AA r6=FE r2=BF | r6=FF r2=FF"},
+        {"in one row, a read key goes up and a tapped one stays", "1E r2=BF | 30 B0 9E r2=7F | r2=FF"},
+        {"an extended key", "E0 48 E0 C8 r8=DF | r8=FF"},
+    };
+    for (const Case& c : cases) {
+        auto m = NewMachine();
+        EXPECT_EQ(Play(*m, c.script), "") << c.what;
+    }
+}
+
+TEST(Keyboard, TheKeyThatEndsAPauseIsNotHeldForTheProgram) {
+    auto m = NewMachine();
+    HeadlessHost host;
+    InitHeadlessHost(host);
+    m->platform = &host.platform;
+    host.scanCodes = {0x1E};
+    m->host.PauseFlag = 1;
+    WaitWhilePaused(*m);
+    EXPECT_EQ(m->host.PauseFlag, 0);
+    EXPECT_EQ(Play(*m, "r2=BF 9E r2=FF"), "");   // held while held, no longer
+    EXPECT_EQ(Play(*m, "1F 9F r5=FE | r5=FF"), "");   // later taps are held again
+}
+
+TEST(Keyboard, MatrixRowsOfScanCodes) {
+    struct Case {
+        std::vector<uint8_t> codes;
+        uint16_t rows;
+    } cases[] = {
+        {{0x2A, 0x1E, 0x9E, 0xAA}, 1 << 6 | 1 << 2},
+        {{0xE0, 0x48}, 1 << 8},
+        {{0x48}, 1 << 8},           // keypad 8 acts as up
+        {{0x4C}, 1 << 8},           // keypad 5 acts as down
+        {{0xE0, 0x1D}, 0},          // right Ctrl presses no MSX key
+        {{0xE0, 0x1D, 0x1D}, 1 << 6},
+        {{0x44}, 0},                // F10 is no MSX key
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatrixRowsOf(c.codes), c.rows) << int(c.codes[0]);
 }
 
 TEST(Keyboard, PauseAndQuitHotKeys) {
