@@ -67,6 +67,7 @@ struct Vdp {
     uint16_t WriteAddr = 0;
     uint8_t ControlLatch = 0;
     bool ControlFirst = true;
+    int StalledTicks = 0;   // ticks since the host last had a frame while the pair is half written
     uint8_t PaletteLatch = 0;
     bool PaletteFirst = true;
 

@@ -56,6 +56,18 @@ void StepBlink(Vdp& v) {
     }
 }
 
+// While a port 99h pair is half written the VDP's time stands still, but the
+// host still needs its frame events (quit, pause, stop signals) and its pacing
+// once per frame's worth of ticks, or a program could hang the emulator.
+int StallTick(Machine& m) {
+    Vdp& v = m.vdp;
+    if (++v.StalledTicks < LinesPerFrame * TicksPerLine) return IrqNone;
+    v.StalledTicks = 0;
+    HostFrameEvents(m);
+    SyncFrame(m);
+    return IrqNone;
+}
+
 }  // namespace
 
 int VdpInterrupt(Machine& m, VdpEvent kind) {
@@ -101,7 +113,7 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
 
 int LineTick(Machine& m) {
     Vdp& v = m.vdp;
-    if (!v.ControlFirst) return IrqNone;   // a port 99h pair is half written: time stands still
+    if (!v.ControlFirst) return StallTick(m);
     if (++v.LinePhase == 1) {
         v.VdpStatus[2] &= uint8_t(~StatusHR);
         return IrqNone;

@@ -1,0 +1,68 @@
+// Disk images, plain or gzip, one or several disks long, in both drives,
+// worked on by a sequence of disk ROM calls from the input.
+#include <zlib.h>
+
+#include "cpu/z80.h"
+#include "machine/machine.h"
+#include "storage/bios_trap.h"
+#include "storage/storage.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+namespace {
+
+constexpr uint16_t DiskEntries[] = {0x4010, 0x4013, 0x4016, 0x4019, 0x401C, 0x401F};
+constexpr size_t ImageSizes[] = {0, 512, 737280, 2 * 737280 + 512};
+constexpr int OpBytes = 6;
+
+// The image as the user's file holds it: gzip data that expands whole.
+bool StillExpands(const std::string& name) {
+    gzFile in = gzopen(name.c_str(), "rb");
+    if (!in) return false;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(in, buffer, sizeof buffer)) > 0) {
+    }
+    return gzclose(in) == Z_OK && n == 0;
+}
+
+void Call(Machine& m, const uint8_t* op) {
+    if (op[0] % 8 == 7) {
+        SelectDiskInImage(m, op[1] & 1, op[2] % 16);
+        return;
+    }
+    Z80Cpu cpu{};
+    cpu.PC.w = uint16_t(DiskEntries[op[0] % 8 % 6] + 2);   // behind the ED FE of the patch
+    cpu.AF.w = uint16_t(op[1] << 8 | (op[0] >> 7));        // carry: write
+    cpu.BC.w = uint16_t(op[2] << 8 | 0xF9);
+    cpu.DE.w = uint16_t(op[3] | op[4] << 8);
+    cpu.HL.w = uint16_t(op[5] << 8);
+    BiosTrap(m, cpu);
+}
+
+}  // namespace
+
+bool FuzzDisk(const uint8_t* data, size_t size) {
+    ClearFuzzScratch();
+    FuzzInput in(data, size);
+    const uint8_t flags = in.Byte();
+    const bool packed = flags & 1;
+    const int calls = in.Byte() & 63;
+    const std::vector<uint8_t> ops = in.Take(size_t(calls) * OpBytes);
+    std::vector<uint8_t> image = in.Rest();
+    const size_t padded = ImageSizes[flags >> 1 & 3];
+    if (image.size() < padded) image.resize(padded);
+    const std::string name = ScratchFile(packed ? "disk.dsk.gz" : "disk.dsk");
+    WriteBytes(name, packed ? Gzip(image) : image);
+
+    BareMachine bare;
+    Machine& m = bare.m;
+    Quietly([&] {
+        OpenDiskImage(m, 0, name.c_str());
+        if (flags & 8) OpenDiskImage(m, 1, name.c_str());   // one file in both drives
+        for (size_t i = 0; i + OpBytes <= ops.size(); i += OpBytes) Call(m, &ops[i]);
+        CloseDiskImage(m, 1);
+        CloseDiskImage(m, 0);
+    });
+    return LeftoverTemporaryFiles() == 0 && (!packed || StillExpands(name));
+}
