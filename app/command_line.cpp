@@ -281,5 +281,7 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
     // second, any rate the pacing cannot follow) becomes 50 Hz.
     if (o.ifreq <= 0 || o.ifreq > MaxFrameRate) o.ifreq = DefaultFrameRate;
     if (o.sync == 0 && o.uperiod == 0) o.uperiod = 2;
+    o.diskGiven[0] = o.diska && cl.defaultDiskA != o.diska;
+    o.diskGiven[1] = o.diskb && cl.defaultDiskB != o.diskb;
     return true;
 }

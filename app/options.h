@@ -26,6 +26,9 @@ struct EmuOptions {
     const char* cartBGiven = nullptr;
     const char* diska = "DRIVEA.dsk";
     const char* diskb = "DRIVEB.dsk";
+    // Whether the user named the disk image; a default one that does not
+    // exist is not created, the drive stays empty.
+    bool diskGiven[2] = {};
     const char* tape = "MSX.CAS";
     const char* font = "DEFAULT.FNT";
     const char* serial = nullptr;

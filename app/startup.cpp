@@ -70,6 +70,10 @@ void OpenDisks(Machine& m) {
     for (int drive = 0; drive < DriveCount; drive++) {
         const char*& name = *names[drive];
         if (!name) continue;
+        if (!m.options.diskGiven[drive] && access(name, F_OK) != 0) {
+            name = nullptr;   // no default image: the drive is empty
+            continue;
+        }
         if (OpenDiskImage(m, drive, name)) Say(m, "Using %s as drive %c\n", name, 'A' + drive);
         else name = nullptr;
     }

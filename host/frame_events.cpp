@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "platform/replacement_file.h"
 #include "sound/sound.h"
 #include "storage/menu.h"
 #include "storage/temporary_files.h"
@@ -56,10 +57,7 @@ void ServeStopRequest(Machine& m) {
 
 // While F6 is held the register file goes to the file "VDP" every frame.
 void DumpVdpRegisters(const Machine& m) {
-    if (std::FILE* f = std::fopen("VDP", "wb")) {
-        std::fwrite(m.vdp.VdpRegs, 1, 64, f);
-        std::fclose(f);
-    }
+    ReplaceFileContent("VDP", m.vdp.VdpRegs, 64, false);   // every frame: no wait for the disk
 }
 
 }  // namespace

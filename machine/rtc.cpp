@@ -7,6 +7,7 @@
 
 #include "machine/machine.h"
 #include "machine/messages.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -92,12 +93,7 @@ void LoadCmosRom(Machine& m) {
 bool WriteCmosBack(Machine& m) {
     if (!m.clock.CmosChanged) return true;
     Say(m, "Writing CMOS.ROM...");
-    FILE* file = std::fopen(m.RomFileNames[RomCmos].c_str(), "wb");
-    bool written = false;
-    if (file) {
-        written = std::fwrite(m.clock.CmosMemory, 1, CmosSize, file) == CmosSize;
-        written = std::fclose(file) == 0 && written;
-    }
+    const bool written = ReplaceFileContent(m.RomFileNames[RomCmos].c_str(), m.clock.CmosMemory, CmosSize);
     Say(m, written ? "OK\n" : "FAILED\n");
     return written;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/replacement_file.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
 #include "sound/sound_blaster.h"
@@ -20,7 +21,9 @@ extern const SoundDriver SilentDriver;
 struct SoundState {
     const SoundDriver* driver = &SilentDriver;
     uint8_t MasterVolume = 10;        // 0..15, the -volume option
-    std::FILE* SoundLog = nullptr;    // the register stream, when -logsnd is given
+    // The register stream, when -logsnd is given: written beside the named
+    // file and put in its place when the run ends.
+    ReplacementFile SoundLog;
     BlasterSettings blaster;
     OutputState standIn;              // the uninitialised table's flags
     SoundBlasterBackend soundBlaster;

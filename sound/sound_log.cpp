@@ -17,7 +17,7 @@ void Put(std::FILE* f, uint8_t a) {
 // Frames not yet written: FEh n for 2 to 256 of them (256 as 00h), then FFh
 // for a single one.
 void FlushDelay(Machine& m) {
-    std::FILE* f = m.sound.SoundLog;
+    std::FILE* f = m.sound.SoundLog.file;
     unsigned pending = unsigned(m.vdp.VBlankCount);
     while (pending > 1) {
         const unsigned k = pending < MaxDelay ? pending : MaxDelay;
@@ -34,22 +34,22 @@ void FlushDelay(Machine& m) {
 void OpenSoundLog(Machine& m) {
     if (!m.options.logsnd) return;
     Say(m, "Logging soundtrack to %s...", m.options.logsnd);
-    m.sound.SoundLog = std::fopen(m.options.logsnd, "wb");
-    Say(m, m.sound.SoundLog ? "OK\n" : "FAILED\n");
-    if (!m.sound.SoundLog) return;
+    const bool opened = BeginReplacement(m.sound.SoundLog, m.options.logsnd);
+    Say(m, opened ? "OK\n" : "FAILED\n");
+    if (!opened) return;
     uint8_t header[HeaderSize] = {'P', 'S', 'G', 0x1A, 0x10};
     header[5] = uint8_t(m.options.ifreq & 0xFF);   // the frame rate the delays count
-    std::fwrite(header, 1, sizeof header, m.sound.SoundLog);
+    std::fwrite(header, 1, sizeof header, m.sound.SoundLog.file);
 }
 
 void CloseSoundLog(Machine& m) {
-    if (m.sound.SoundLog) std::fclose(m.sound.SoundLog);
-    m.sound.SoundLog = nullptr;
+    if (m.sound.SoundLog.file && !CommitReplacement(m.sound.SoundLog))
+        std::printf("Cannot write %s\n", m.options.logsnd);
 }
 
 void LogRecord(Machine& m, uint8_t code, uint8_t value) {
-    if (!m.sound.SoundLog) return;
+    if (!m.sound.SoundLog.file) return;
     FlushDelay(m);
-    Put(m.sound.SoundLog, code);
-    Put(m.sound.SoundLog, value);
+    Put(m.sound.SoundLog.file, code);
+    Put(m.sound.SoundLog.file, value);
 }

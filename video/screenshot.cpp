@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "platform/platform.h"
+#include "platform/replacement_file.h"
 #include "video/render_common.h"
 
 namespace {
@@ -39,13 +40,10 @@ void CopyVram(const Machine& m, uint32_t base, uint8_t* out, int size) {
 }
 
 void WriteTableDump(const Machine& m) {
-    std::FILE* f = std::fopen("pp", "wb");
-    if (!f) return;
     uint8_t tables[2 * TableDumpSize];
     CopyVram(m, m.vdp.ChrGen, tables, TableDumpSize);
     CopyVram(m, m.vdp.ColTab, tables + TableDumpSize, TableDumpSize);
-    WriteAll(f, tables, sizeof tables);
-    std::fclose(f);
+    ReplaceFileContent("pp", tables, sizeof tables);
 }
 
 void Beep(Machine& m) {
@@ -57,8 +55,9 @@ void Beep(Machine& m) {
 
 int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
              const uint8_t* pixels, const PaletteEntry* palette) {
-    std::FILE* f = std::fopen(name, "wb");
-    if (!f) return -1;
+    ReplacementFile out;
+    if (!BeginReplacement(out, name)) return -1;
+    std::FILE* f = out.file;
     uint32_t rowLength = (static_cast<uint32_t>(bitsPerPixel) * width + 7) / 8;
     uint32_t paddedRow = (rowLength + 3) & ~3u;
     uint32_t sourceStep = (static_cast<uint32_t>(bitsPerPixel) * pitch + 7) / 8;
@@ -86,8 +85,11 @@ int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int wid
         ok = WriteAll(f, pixels + static_cast<size_t>(y) * sourceStep, rowLength) &&
              WriteAll(f, padding, paddedRow - rowLength);
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? 0 : -2;
+    if (!ok) {
+        AbandonReplacement(out);
+        return -2;
+    }
+    return CommitReplacement(out) ? 0 : -2;
 }
 
 int AdvanceScreenshotName(char* name) {

@@ -114,6 +114,7 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
 int LineTick(Machine& m) {
     Vdp& v = m.vdp;
     if (!v.ControlFirst) return StallTick(m);
+    v.StalledTicks = 0;   // only a stall of a whole frame counts
     if (++v.LinePhase == 1) {
         v.VdpStatus[2] &= uint8_t(~StatusHR);
         return IrqNone;

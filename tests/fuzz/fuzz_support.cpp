@@ -27,14 +27,16 @@ std::vector<uint8_t> FuzzInput::Take(size_t n) {
 }
 
 const std::string& FuzzScratch() {
-    static const std::string dir = [] {
+    // Never destroyed: the exit handler that removes it runs after static
+    // destructors of its own time.
+    static const std::string& dir = *new std::string([] {
         std::string pattern = (fs::temp_directory_path() / "tavo-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         fs::create_directory(pattern + "/tmp");
         setenv("TMPDIR", (pattern + "/tmp").c_str(), 1);
         std::atexit([] { std::error_code e; fs::remove_all(FuzzScratch(), e); });
         return pattern;
-    }();
+    }());
     return dir;
 }
 

@@ -38,10 +38,14 @@ struct LoggingMachine {
         OpenSoundLog(m);
     }
     ~LoggingMachine() { fs::remove_all(dir); }
+    // The log so far: written beside the named file until the run ends.
+    Bytes Written() {
+        std::fflush(m.sound.SoundLog.file);
+        return ReadAll(m.sound.SoundLog.partial);
+    }
     // The records written so far, after the header.
     Bytes Records() {
-        std::fflush(m.sound.SoundLog);
-        Bytes all = ReadAll(path);
+        Bytes all = Written();
         return Bytes(all.begin() + 16, all.end());
     }
 };
@@ -49,8 +53,7 @@ struct LoggingMachine {
 TEST(SoundLog, HeaderNamesTheFrameRate) {
     for (int ifreq : {50, 60}) {
         LoggingMachine t(ifreq);
-        std::fflush(t.m.sound.SoundLog);
-        Bytes header = ReadAll(t.path);
+        Bytes header = t.Written();
         Bytes expected = {'P', 'S', 'G', 0x1A, 0x10, uint8_t(ifreq), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         EXPECT_EQ(header, expected);
         CloseSoundLog(t.m);
@@ -106,7 +109,30 @@ TEST(SoundLog, AFileThatCannotBeCreatedIsReportedAndSkipped) {
     SoundPsgEntry(*m, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Logging soundtrack to /nonexistent-directory/sound.log...FAILED\n");
-    EXPECT_EQ(m->sound.SoundLog, nullptr);
+    EXPECT_EQ(m->sound.SoundLog.file, nullptr);
+}
+
+// A log named after an existing file replaces it only when the run ends, so
+// that a crash leaves the old log whole.
+TEST(SoundLog, TheNamedFileIsReplacedWhenTheRunEnds) {
+    const std::string dir = MakeScratchDirectory("log");
+    const std::string path = dir + "/old.log";
+    const Bytes old = {'o', 'l', 'd'};
+    std::ofstream(path, std::ios::binary).write("old", 3);
+    {
+        auto m = std::make_unique<Machine>();
+        m->options.verbose = 0;
+        m->options.logsnd = path.c_str();
+        OpenSoundLog(*m);
+        SoundPsgEntry(*m, 8, 0x0F);
+        EXPECT_EQ(ReadAll(path), old);
+        CloseSoundLog(*m);
+    }
+    const Bytes log = ReadAll(path);
+    ASSERT_EQ(log.size(), 18u);
+    EXPECT_EQ(Bytes(log.end() - 2, log.end()), (Bytes{8, 0x0F}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
 }
 
 // The log cartridge's script at 60 Hz: after the boot's writes, the records
