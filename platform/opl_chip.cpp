@@ -18,12 +18,17 @@ constexpr uint8_t Opl2StatusBits = 0x06;           // an OPL3 reads 0 there
 constexpr int NativeRate = 49716;
 constexpr uint16_t Timer1 = 0x02, Timer2 = 0x03, TimerControl = 0x04, NewMode = 0x105;
 
+// A running timer overflows every (256 - value) counts and starts again from
+// its value; each overflow raises its flag unless it is masked.
 void UpdateTimers(OplChip& chip) {
     for (int t = 0; t < 2; t++) {
         OplTimer& timer = chip.timers[t];
-        if (!timer.running || timer.masked || timer.flag) continue;
-        const uint64_t due = (256 - uint64_t(timer.value)) * TimerStepNs[t];
-        if (chip.nowNs - timer.startNs >= due) timer.flag = true;
+        if (!timer.running) continue;
+        const uint64_t period = (256 - uint64_t(timer.value)) * TimerStepNs[t];
+        const uint64_t overflows = (chip.nowNs - timer.startNs) / period;
+        if (overflows == 0) continue;
+        timer.startNs += overflows * period;
+        if (!timer.masked) timer.flag = true;
     }
 }
 

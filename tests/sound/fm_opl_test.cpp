@@ -57,10 +57,13 @@ TEST(FmOpl, AnOpl2GetsNoOpl3ModeAndNoSecondBank) {
     EXPECT_FALSE(s.m.sound.fmOpl.opl3);
     for (const OplRegisterWrite& w : s.opl) {
         EXPECT_LT(w.reg, 0x100) << std::hex << w.reg;
-        if (w.reg >= 0xC0 && w.reg <= 0xC8) EXPECT_EQ(w.value & 0x30, 0) << std::hex << w.reg;
+        if (w.reg >= 0xC0 && w.reg <= 0xC8) {
+            EXPECT_EQ(w.value & 0x30, 0) << std::hex << w.reg;
+        }
     }
-    // The cache still learns the bank-1 values an OPL2 never receives.
-    EXPECT_EQ(s.Take({{0x30, 0x35}}).front(), (OplRegisterWrite{0x20, 0x01}));
+    // Instruments load as on the OPL3, without the output bits.
+    EXPECT_EQ(s.Take({{0x30, 0x35}}).back(), (OplRegisterWrite{0x43, 0x0A}));
+    EXPECT_EQ(s.m.sound.fmOpl.cache[0xC0], 0x06);
 }
 
 TEST(FmOpl, NoChipAnswersTheDetection) {
