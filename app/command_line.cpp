@@ -120,6 +120,7 @@ constexpr OptionRow Options[OptionCount] = {
     {"fmpac", "fmpac", Argument::Value, INT_FIELD(fmpac)},
     {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
     {"chorus", "chorus", Argument::Value, INT_FIELD(chorus)},
+    {"soundfont", "soundfont", Argument::Value, NAME_FIELD(soundfont)},
     {"speakerchannels", "spkch", Argument::Value, SetSpeakerChannels},
     {"swapbuttons", "swap", Argument::Value, INT_FIELD(swapbuttons)},
     {"soundquality", "sq", Argument::Value, INT_FIELD(soundquality)},

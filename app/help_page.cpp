@@ -75,6 +75,8 @@ constexpr const char* HelpLines[] = {
     "  -fmpac <mode>               - Set FM-PAC emulation mode[0]",
     "                                0 - FM-PAC emulation off",
     "                                1 - FM-PAC emulation on",
+    "                                2 - on MIDI     3 - OPL, drums also on MIDI",
+    "  -soundfont <file>           - Select the SoundFont of the MIDI synthesizer",
     "  -stereo <level>             - Set sound panning level[0]",
     "                                0 - Mono        100 - Maximum",
     "  -volume [-vol] <volume>     - Set initial volume[10]",

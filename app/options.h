@@ -33,6 +33,7 @@ struct EmuOptions {
     const char* font = "DEFAULT.FNT";
     const char* serial = nullptr;
     const char* logsnd = nullptr;
+    const char* soundfont = nullptr;   // the MIDI synthesiser's; null: the system's General MIDI one
     uint8_t painter = 0;
     int joystick = 1;
     int swapbuttons = 0;

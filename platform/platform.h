@@ -40,7 +40,8 @@ struct Platform {
     // host does not pace, as the headless back-end).
     void (*WaitUntil)(void* context, uint64_t time) = nullptr;
 
-    // The PC's sound cards and speaker as software devices. Null: none.
+    // The PC's sound cards, speaker, OPL and MPU-401 as software devices.
+    // Null: none.
     PcSoundDevices* soundDevices = nullptr;
     // The one mono PCM stream of the mixed sound blocks, in the format the
     // sound card plays: rate samples per second, 8-bit unsigned or 16-bit
@@ -51,12 +52,6 @@ struct Platform {
     void (*PcmClose)(void* context) = nullptr;
     // A short tone on the PC speaker (the screenshot beep). Null: none.
     void (*Beep)(void* context, int frequency, int milliseconds) = nullptr;
-
-    // OPL3 register write (port 0 or 1 of the chip) and status read.
-    void (*OplWrite)(void* context, int bank, uint8_t reg, uint8_t value) = nullptr;
-    uint8_t (*OplStatus)(void* context) = nullptr;
-
-    void (*MidiByte)(void* context, uint8_t value) = nullptr;
 
     // Joystick: axes in -32768..32767, buttons as bits 0 and 1. False: none.
     bool (*ReadJoystick)(void* context, int* x, int* y, int* buttons) = nullptr;

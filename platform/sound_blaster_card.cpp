@@ -6,7 +6,8 @@ namespace {
 
 constexpr uint16_t Sb16Version = 0x0405, ProVersion = 0x0302, Sb20Version = 0x0201,
                    Sb1Version = 0x0105;
-constexpr uint8_t Sb16Master = 0x30, Sb16Voice = 0x32, ProMaster = 0x22, ProVoice = 0x04;
+constexpr uint8_t Sb16Master = 0x30, Sb16Voice = 0x32, Sb16Fm = 0x34, ProMaster = 0x22, ProVoice = 0x04,
+                  ProFm = 0x26;
 
 // DSP version by BLASTER type: 1 an original card, 2 a 2.0, 3 to 5 a Pro,
 // anything else (6, or no type given) a Sound Blaster 16.
@@ -84,11 +85,28 @@ uint8_t SbMixerRead(const SoundBlasterCard& card, uint8_t reg) {
     return SbHasMixer(card) ? card.mixer[reg] : 0xFF;
 }
 
+namespace {
+
+int32_t MasterTimes(const SoundBlasterCard& card, int level) {
+    const int master = card.mixer[IsSixteen(card) ? Sb16Master : ProMaster] >> 4;
+    return int32_t((int64_t(LevelGain[master]) * LevelGain[level]) >> 16);
+}
+
+}  // namespace
+
 // A mono device: the left side's registers set the gain.
 int32_t SbVoiceGain(const SoundBlasterCard& card) {
     if (!SbHasMixer(card)) return LevelGain[15];
-    const bool sixteen = IsSixteen(card);
-    const int master = card.mixer[sixteen ? Sb16Master : ProMaster] >> 4;
-    const int voice = card.mixer[sixteen ? Sb16Voice : ProVoice] >> 4;
-    return int32_t((int64_t(LevelGain[master]) * LevelGain[voice]) >> 16);
+    return MasterTimes(card, card.mixer[IsSixteen(card) ? Sb16Voice : ProVoice] >> 4);
+}
+
+// The Pro keeps the FM chip's left level in the low nibble of 26h.
+int32_t SbFmGain(const SoundBlasterCard& card) {
+    if (!SbHasMixer(card)) return LevelGain[15];
+    if (IsSixteen(card)) return MasterTimes(card, card.mixer[Sb16Fm] >> 4);
+    return MasterTimes(card, card.mixer[ProFm] & 0x0F);
+}
+
+bool SbHasOpl3(int type) {
+    return type < 1 || type > 3;
 }

@@ -45,3 +45,7 @@ uint8_t SbMixerRead(const SoundBlasterCard& card, uint8_t reg);
 // The gain of the digitised voice through the mixer chip (master x voice),
 // 65536 = unity; unity on a card without a mixer.
 int32_t SbVoiceGain(const SoundBlasterCard& card);
+// The gain of the FM chip's output through the mixer chip (master x FM).
+int32_t SbFmGain(const SoundBlasterCard& card);
+// The chip on the card: types 1 to 3 carry an OPL2, the others an OPL3.
+bool SbHasOpl3(int type);

@@ -1,6 +1,7 @@
 ; A 16 KB cartridge that plays a script of sound-chip writes against the frame
 ; clock, for the sound tests. Assembled once per script: SCRIPT = 1 the PSG
-; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence.
+; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence, 5 a
+; scale on each FM-PAC instrument, 6 FM-PAC melody, then its rhythm section.
 ;
 ; With interrupts off (no BIOS handler writes the PSG or clicks), it selects
 ; its own slot for page 2 too, so that 9800h-98FFh reaches the SCC, turns the
@@ -223,6 +224,93 @@ index   defl    index + 1
         dw      0
         db      FM, 3Fh, 01h
         dw      0
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 5
+; The user instrument first gets a plain sine-like patch. Then for each
+; instrument i = 1..15 and last 0 (the user instrument, which channel 0 only
+; loads when it changes to it) on channel i mod 9 at volume 0: A3, C4 and E4
+; in block 3 (F-numbers 290, 345, 435), each 3 frames after the last, held
+; 12 frames. Last, the organ on channel 0 holds A4 for 45 frames, its volume
+; nibble going 0, 4, 8 every 15 frames, then the key goes off for 30 frames.
+reg     defl    0
+        irp     value, 21h, 21h, 20h, 00h, 0F0h, 0F0h, 0Fh, 0Fh
+        dw      0
+        db      FM, reg, value
+reg     defl    reg + 1
+        endm
+inst    defl    1
+        rept    16
+chan    defl    inst mod 9
+        dw      0
+        db      FM, 30h + chan, inst * 16
+        irp     fnum, 290, 345, 435
+        dw      3
+        db      FM, 10h + chan, fnum and 0FFh
+        dw      0
+        db      FM, 20h + chan, 16h + (fnum shr 8)
+        dw      12
+        db      FM, 20h + chan, 06h + (fnum shr 8)
+        endm
+inst    defl    (inst + 1) and 15
+        endm
+        dw      3
+        db      FM, 30h, 80h
+        dw      0
+        db      FM, 10h, 290 and 0FFh
+        dw      0
+        db      FM, 20h, 19h
+        dw      15
+        db      FM, 30h, 84h
+        dw      15
+        db      FM, 30h, 88h
+        dw      15
+        db      FM, 20h, 09h
+        dw      30
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 6
+; The piano on channel 0 plays A4 for 30 frames; 20 frames later the rhythm
+; section starts (drum F-numbers on channels 6-8, volumes 0) and strikes the
+; bass drum, the snare, the tom, the cymbal and the high-hat in turn, each
+; held 10 frames and released for 10.
+        dw      0
+        db      FM, 30h, 30h
+        dw      0
+        db      FM, 10h, 290 and 0FFh
+        dw      0
+        db      FM, 20h, 19h
+        dw      30
+        db      FM, 20h, 09h
+        dw      20
+        db      FM, 16h, 20h
+        dw      0
+        db      FM, 26h, 05h
+        dw      0
+        db      FM, 17h, 50h
+        dw      0
+        db      FM, 27h, 05h
+        dw      0
+        db      FM, 18h, 0C0h
+        dw      0
+        db      FM, 28h, 01h
+        dw      0
+        db      FM, 36h, 00h
+        dw      0
+        db      FM, 37h, 00h
+        dw      0
+        db      FM, 38h, 00h
+        dw      0
+        db      FM, 0Eh, 20h
+        irp     drum, 10h, 08h, 04h, 02h, 01h
+        dw      10
+        db      FM, 0Eh, 20h + drum
+        dw      10
+        db      FM, 0Eh, 20h
+        endm
+        dw      10
         db      FINISH, 0, 0
         endif
 

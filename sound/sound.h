@@ -8,6 +8,8 @@
 #include "platform/replacement_file.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
+#include "sound/fm_midi.h"
+#include "sound/fm_opl.h"
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
 
@@ -27,6 +29,8 @@ struct SoundState {
     BlasterSettings blaster;
     OutputState standIn;              // the uninitialised table's flags
     SoundBlasterBackend soundBlaster;
+    FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
+    FmMidiState fmMidi;
     AudioStream stream;
 };
 

@@ -4,6 +4,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "sound/fm_route.h"
 #include "sound/sample_bank.h"
 
 namespace {
@@ -157,17 +158,10 @@ void SetUpVoices(SoundBlasterBackend& sb) {
     }
 }
 
-// The YM2413 routes start their OPL or MIDI mapping; no mapping is built
-// into this back-end yet, so a route's start fails and FmRoute falls to 0.
-int StartFmRoute(int) {
-    return 0;
-}
-
 int Init(Machine& m, int flags) {
     SoundBlasterBackend& sb = Backend(m);
     sb = SoundBlasterBackend{};
     sb.sccOn = flags & 1;
-    sb.FmRoute = StartFmRoute(((flags & 2) ? 1 : 0) | ((flags & 4) ? 2 : 0));
     if (m.sound.MasterVolume > 15) m.sound.MasterVolume = 15;
     if (!StartOutput(m, QualityFor(m.options.soundquality))) return 0;
     SaveMixer(m);
@@ -178,6 +172,7 @@ int Init(Machine& m, int flags) {
     sb.model.envelopeCap = EnvelopeCap;
     sb.model.envelopeStepsPerSecond = sb.blocksPerSecond;
     sb.initialised = true;
+    sb.FmRoute = StartFmRoute(m, FmRouteFromFlags(flags));
     const int type = sb.sixteenBit ? CardSb16 : sb.mixerChip ? CardSbPro : CardSb20;
     return (type << 16) | sb.port;
 }
@@ -190,6 +185,7 @@ void Shutdown(Machine& m) {
         SbHalt(*card);
         SbSpeaker(*card, false);
     }
+    StopFmRoute(m, sb.FmRoute);
     RestoreMixer(m);
     sb.initialised = false;
 }
@@ -198,6 +194,7 @@ void Pause(Machine& m) {
     SoundBlasterBackend& sb = Backend(m);
     if (!sb.initialised) return;
     sb.output.SoundRunning = false;
+    SilenceFmRoute(m, sb.FmRoute);
     SetMixerVolume(m, FmRegs, 0, 0);
     SetMixerVolume(m, VoiceRegs, 0, 0);
 }
@@ -232,8 +229,10 @@ void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
     if (sb.initialised && sb.sccOn) ModelWriteScc(m, sb.model, BlasterHooks, reg, value);
 }
 
-// FmRoute 0: the YM2413 is not heard.
-void WriteFm(Machine&, uint8_t, uint8_t) {}
+void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
+    SoundBlasterBackend& sb = Backend(m);
+    if (sb.initialised) WriteFmRoute(m, sb.FmRoute, reg, value);
+}
 
 // The envelope steps once per mixed block instead.
 void TimerTick(Machine&) {}

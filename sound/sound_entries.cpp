@@ -19,6 +19,7 @@ struct ProbeEntry {
 };
 constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}};
 constexpr int ProbeAll = 255;
+constexpr uint16_t DefaultMidiPort = 0x330;
 
 constexpr const char* CardNames[] = {"OPL2", "OPL3", "Sound Blaster 2.0", "Sound Blaster Pro",
                                      "Sound Blaster 16", "Gravis Ultrasound", "Sound Blaster AWE32"};
@@ -43,8 +44,13 @@ void SayDetected(const Machine& m, int result) {
 void ReadBlaster(Machine& m) {
     const char* text = std::getenv("BLASTER");
     m.sound.blaster = ParseBlaster(text ? text : DefaultBlaster);
-    if (Platform* p = m.platform; p && p->soundDevices)
-        InstallSoundBlaster(p->soundDevices->soundBlaster, m.sound.blaster.port, m.sound.blaster.type);
+    Platform* p = m.platform;
+    if (!p || !p->soundDevices) return;
+    PcSoundDevices& d = *p->soundDevices;
+    InstallSoundBlaster(d.soundBlaster, m.sound.blaster.port, m.sound.blaster.type);
+    InstallOpl(d.opl, SbHasOpl3(m.sound.blaster.type) ? OplType::Opl3 : OplType::Opl2);
+    InstallMpu401(d.mpu, m.sound.blaster.midiPort ? m.sound.blaster.midiPort : DefaultMidiPort,
+                  m.options.soundfont);
 }
 
 int Probe(Machine& m) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
@@ -15,14 +16,23 @@ struct SoundMachine {
     Machine& m = *owner;
     HeadlessHost host;
 
-    // blaster: the BLASTER variable, or null for none.
-    explicit SoundMachine(const char* blaster = nullptr, int quality = 3, int volume = 15) {
+    // What reached the OPL's registers and the MIDI line.
+    std::vector<OplRegisterWrite> opl;
+    std::vector<uint8_t> midi;
+
+    // blaster: the BLASTER variable, or null for none; fmpac: the -fmpac option.
+    explicit SoundMachine(const char* blaster = nullptr, int quality = 3, int volume = 15,
+                          int fmpac = 0, const char* soundfont = nullptr) {
         InitHeadlessHost(host);
         host.keepAudio = true;
+        host.devices.opl.trace = &opl;
+        host.devices.mpu.trace = &midi;
         m.platform = &host.platform;
         m.options.verbose = 0;
         m.options.soundquality = quality;
         m.options.volume = uint8_t(volume);
+        m.options.fmpac = fmpac;
+        m.options.soundfont = soundfont;
         if (blaster) setenv("BLASTER", blaster, 1);
         else unsetenv("BLASTER");
         SelectSoundDriver(m);
@@ -33,6 +43,7 @@ struct SoundMachine {
     SoundBlasterBackend& sb() { return m.sound.soundBlaster; }
     void Psg(uint8_t reg, uint8_t value) { SoundPsgEntry(m, reg, value); }
     void Scc(uint8_t reg, uint8_t value) { SoundSccEntry(m, reg, value); }
+    void Fm(uint8_t reg, uint8_t value) { SoundFmEntry(m, reg, value); }
     // Renders blocks and returns the last one's 16-bit samples.
     const int16_t* Blocks(int count) {
         for (int i = 0; i < count; i++) RenderAudioBlock(m);

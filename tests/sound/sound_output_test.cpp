@@ -4,16 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "tests/support/run_program.h"
-#include "tests/support/wav_analysis.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/sound_recording.h"
 
 namespace {
 
@@ -21,39 +14,6 @@ constexpr double Rate = 22222;                  // quality 3 as the card plays i
 constexpr double FrameSamples = Rate / 50;
 constexpr double Full = 32000.0 * 127 / 512;    // a PSG square at volume 15, unity gain
 constexpr size_t Window = 8192;
-
-bool HaveCbios() {
-    return fs::exists(fs::path(TAVO_BINARY_DIR) / "msx2.rom");
-}
-
-std::string SoundRom(const char* name) {
-    return std::string(TAVO_TEST_ROM_DIR) + "/" + name;
-}
-
-struct Recording {
-    ProgramResult run;
-    WavFile wav;
-    std::string bytes;
-};
-
-// Plays a cartridge for some frames at full master volume and reads the WAV.
-// blaster: the BLASTER variable, or null for none.
-Recording Record(const char* rom, int frames, const std::string& extra = "",
-                 const char* blaster = nullptr) {
-    const std::string dir = MakeScratchDirectory("wav");
-    if (blaster) setenv("BLASTER", blaster, 1);
-    else unsetenv("BLASTER");
-    Recording r;
-    r.run = RunHeadless("-volume 15 --frames " + std::to_string(frames) + " --wav out.wav " + extra +
-                            " '" + SoundRom(rom) + "'",
-                        dir);
-    unsetenv("BLASTER");
-    r.wav = ReadWav(dir + "/out.wav");
-    std::ifstream f(dir + "/out.wav", std::ios::binary);
-    r.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    fs::remove_all(dir);
-    return r;
-}
 
 size_t At(size_t origin, double frames) {
     return origin + size_t(frames * FrameSamples);

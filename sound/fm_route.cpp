@@ -1,0 +1,87 @@
+#include "sound/fm_route.h"
+
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "sound/fm_midi.h"
+#include "sound/fm_opl.h"
+
+namespace {
+
+PcSoundDevices* Devices(Machine& m) {
+    return m.platform ? m.platform->soundDevices : nullptr;
+}
+
+// The OPL sits on the Sound Blaster: its level follows the mixer chip's
+// master and FM volumes.
+void RenderOpl(Machine& m, int32_t* acc, int n) {
+    PcSoundDevices* d = Devices(m);
+    if (!d) return;
+    OplRender(d->opl, acc, n, int64_t(1 << AccumulatorShift) * SbFmGain(d->soundBlaster));
+}
+
+// The MIDI synthesiser is a device of its own, outside the card's mixer.
+void RenderMidi(Machine& m, int32_t* acc, int n) {
+    if (PcSoundDevices* d = Devices(m)) MpuRender(d->mpu, acc, n, int64_t(1 << AccumulatorShift) << 16);
+}
+
+bool StartOpl(Machine& m) {
+    if (PcSoundDevices* d = Devices(m)) OplStartSound(d->opl, m.sound.stream.rate);
+    if (!FmOplStart(m)) return false;
+    AddAudioSource(m, RenderOpl);
+    return true;
+}
+
+bool StartMidi(Machine& m) {
+    if (PcSoundDevices* d = Devices(m)) MpuSetRate(d->mpu, m.sound.stream.rate);
+    if (!FmMidiStart(m)) return false;
+    AddAudioSource(m, RenderMidi);
+    return true;
+}
+
+bool StartSplit(Machine& m) {
+    if (!StartOpl(m)) return false;
+    if (StartMidi(m)) return true;
+    FmOplStop(m);
+    return false;
+}
+
+// Registers 00h-0Fh (the user instrument and the rhythm keys) reach both;
+// of the channel registers only the drum volumes 36h-38h reach the MIDI side.
+void WriteSplit(Machine& m, uint8_t reg, uint8_t value) {
+    if (reg <= 0x0F) FmMidiWrite(m, reg, value);
+    FmOplWrite(m, reg, value);
+    if (reg >= 0x36 && reg <= 0x38) FmMidiWrite(m, reg, value);
+}
+
+}  // namespace
+
+int FmRouteFromFlags(int flags) {
+    return ((flags & 2) ? FmOnOpl : 0) | ((flags & 4) ? FmOnMidi : 0);
+}
+
+int StartFmRoute(Machine& m, int route) {
+    bool started = false;
+    switch (route) {
+    case FmOnOpl: started = StartOpl(m); break;
+    case FmOnMidi: started = StartMidi(m); break;
+    case FmSplit: started = StartSplit(m); break;
+    }
+    return started ? route : FmOff;
+}
+
+void WriteFmRoute(Machine& m, int route, uint8_t reg, uint8_t value) {
+    switch (route) {
+    case FmOnOpl: FmOplWrite(m, reg, value); break;
+    case FmOnMidi: FmMidiWrite(m, reg, value); break;
+    case FmSplit: WriteSplit(m, reg, value); break;
+    }
+}
+
+void StopFmRoute(Machine& m, int route) {
+    if (route & FmOnMidi) FmMidiStop(m);
+    if (route & FmOnOpl) FmOplStop(m);
+}
+
+void SilenceFmRoute(Machine& m, int route) {
+    if (route & FmOnMidi) FmMidiSilence(m);
+}

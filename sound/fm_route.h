@@ -1,0 +1,18 @@
+// Where a back-end sends the YM2413 (its FmRoute): 0 nowhere, 1 the OPL,
+// 2 the MIDI synthesiser, 3 melody on the OPL and the rhythm on both. The
+// targets' sound joins the stream once they are started.
+#pragma once
+#include <cstdint>
+
+struct Machine;
+
+enum FmRouteKind { FmOff = 0, FmOnOpl = 1, FmOnMidi = 2, FmSplit = 3 };
+
+// The route from the Init flags' bits 1 and 2 (the -fmpac option).
+int FmRouteFromFlags(int flags);
+// Starts the route's targets; returns the route, or 0 when a start failed.
+int StartFmRoute(Machine& m, int route);
+void WriteFmRoute(Machine& m, int route, uint8_t reg, uint8_t value);
+void StopFmRoute(Machine& m, int route);
+// Pause and mute: nothing may keep sounding on the synthesiser.
+void SilenceFmRoute(Machine& m, int route);

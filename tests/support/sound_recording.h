@@ -1,0 +1,22 @@
+// Our sound cartridges played through tavo-headless --wav, and the WAV file
+// they leave.
+#pragma once
+#include <string>
+
+#include "tests/support/run_program.h"
+#include "tests/support/wav_analysis.h"
+
+struct Recording {
+    ProgramResult run;
+    WavFile wav;
+    std::string bytes;   // the whole file
+};
+
+// Whether the build placed the C-BIOS ROMs beside the programs.
+bool HaveCbios();
+// The path of one of our assembled test cartridges.
+std::string SoundRom(const char* name);
+// Plays a cartridge for some frames at full master volume with the extra
+// options, and reads the WAV. blaster: the BLASTER variable, or null for none.
+Recording Record(const char* rom, int frames, const std::string& extra = "",
+                 const char* blaster = nullptr);
