@@ -97,6 +97,10 @@ struct Vdp {
     int TextFgColor = 0;
     int TextBgColor = 0;
     int VBlankCount = 0;
+    // Moves on with every write that can change the picture (VRAM, registers,
+    // palette, the blink colours, the vertical adjust taking effect): a
+    // frame drawn at an unchanged count would come out the same.
+    uint32_t ChangeCount = 0;
 
     SpriteState sprites;
     TransferState transfer;

@@ -20,6 +20,10 @@ int LineInterruptLine(const Vdp& v, int lastLine) {
 void DecideFrame(Machine& m) {
     Vdp& v = m.vdp;
     const int pacing = SyncFrame(m);
+    if (m.host.FramesUnseen) {
+        v.DrawFrame = m.host.ScreenshotRequest > 0;
+        return;
+    }
     if (v.UpdatePeriod == 0) {
         v.DrawFrame = pacing != 0;
         return;
@@ -33,7 +37,7 @@ void DecideFrame(Machine& m) {
 
 // 80-column text: blinking characters alternate between the R#12 and R#7
 // colours, R#13 giving the frames of each phase.
-void StepBlink(Vdp& v) {
+void StepBlinkPhase(Vdp& v) {
     if (v.BlinkCount > 0) {
         --v.BlinkCount;
         return;
@@ -54,6 +58,14 @@ void StepBlink(Vdp& v) {
         v.TextFgColor = v.VdpRegs[12] >> 4;
         v.TextBgColor = v.VdpRegs[12] & 0x0F;
     }
+}
+
+// Only the colours reach the picture; a new phase with the same colours
+// leaves it as it is.
+void StepBlink(Vdp& v) {
+    const int fg = v.TextFgColor, bg = v.TextBgColor;
+    StepBlinkPhase(v);
+    if (v.TextFgColor != fg || v.TextBgColor != bg) ++v.ChangeCount;
 }
 
 }  // namespace
@@ -111,6 +123,7 @@ int LineTick(Machine& m) {
     if (++v.ScanLine >= LinesPerFrame) {
         v.ScanLine = 0;
         v.VdpStatus[2] &= uint8_t(~StatusVR);
+        if (v.VAdjust != v.PendingVAdjust) ++v.ChangeCount;
         v.VAdjust = v.PendingVAdjust;
     }
     v.VdpStatus[2] |= StatusHR;
