@@ -35,10 +35,13 @@ constexpr int IrqNone = -1;
 
 // What the processor needs of the machine around it. Opcode fetches and stack
 // accesses go straight through PageTable; data reads test for FFFFh in line and
-// only then call ReadSubslotRegister; data writes always call WriteMemory.
-// Every pointer must be set before the processor runs.
+// only then call ReadSubslotRegister; data writes store through WritePage
+// where the window is plain memory, and call WriteMemory elsewhere (a null
+// window: ROM, mappers, hardware) and always at FFFFh. Every function must be
+// set before the processor runs.
 struct Z80Bus {
     uint8_t* PageTable[8] = {};
+    uint8_t* WritePage[8] = {};
     void* context = nullptr;
     uint8_t (*ReadSubslotRegister)(void* context) = nullptr;
     void (*WriteMemory)(void* context, uint16_t address, uint8_t value) = nullptr;

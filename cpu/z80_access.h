@@ -29,7 +29,11 @@ inline uint16_t ReadWord(Z80& z, uint16_t address) {
 }
 
 inline void WriteMemory(Z80& z, uint16_t address, uint8_t value) {
-    z.bus.WriteMemory(z.bus.context, address, value);
+    uint8_t* page = z.bus.WritePage[address >> 13];
+    if (page && address != 0xFFFF) [[likely]]
+        page[address & 0x1FFF] = value;
+    else
+        z.bus.WriteMemory(z.bus.context, address, value);
 }
 
 inline void WriteWord(Z80& z, uint16_t address, uint16_t value) {

@@ -3,6 +3,62 @@
 #include <cstdlib>
 
 #include "cpu/z80_access.h"
+#include "cpu/z80_main_ops.h"
+
+namespace {
+
+// The 256 opcodes spelled out, for the labels and cases of the run loop.
+#define Z80_ROW(X, h)                                                                              \
+    X(0x##h##0) X(0x##h##1) X(0x##h##2) X(0x##h##3) X(0x##h##4) X(0x##h##5) X(0x##h##6) X(0x##h##7) \
+    X(0x##h##8) X(0x##h##9) X(0x##h##A) X(0x##h##B) X(0x##h##C) X(0x##h##D) X(0x##h##E) X(0x##h##F)
+#define Z80_OPCODES(X)                                                                             \
+    Z80_ROW(X, 0) Z80_ROW(X, 1) Z80_ROW(X, 2) Z80_ROW(X, 3) Z80_ROW(X, 4) Z80_ROW(X, 5)             \
+    Z80_ROW(X, 6) Z80_ROW(X, 7) Z80_ROW(X, 8) Z80_ROW(X, 9) Z80_ROW(X, A) Z80_ROW(X, B)             \
+    Z80_ROW(X, C) Z80_ROW(X, D) Z80_ROW(X, E) Z80_ROW(X, F)
+
+// The instructions of one slice: each is charged before it runs, the last one
+// may overshoot the budget. With GNU C every handler ends in its own fetch and
+// indirect jump to the next (direct threading); otherwise one switch.
+uint64_t RunInstructions(Z80& z) {
+    uint64_t started = 0;
+    uint8_t op;
+#if defined(__GNUC__)
+#define Z80_TARGET(n) &&op_##n,
+    static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
+#define Z80_NEXT()                                 \
+    if (z.CycleCounter <= 0) return started;       \
+    ++z.regs.RCounter;                             \
+    op = FetchByte(z);                             \
+    z.CycleCounter -= z.CyclesMain[op];            \
+    ++started;                                     \
+    goto* targets[op];
+#define Z80_CASE(n)         \
+    op_##n:                 \
+    z80ops::MainOp<n, UseHL>(z); \
+    Z80_NEXT()
+    ++z.regs.RCounter;
+    op = FetchByte(z);
+    z.CycleCounter -= z.CyclesMain[op];
+    ++started;
+    goto* targets[op];
+    Z80_OPCODES(Z80_CASE)
+#else
+#define Z80_CASE(n)             \
+    case n:                     \
+        z80ops::MainOp<n, UseHL>(z); \
+        break;
+    do {
+        ++z.regs.RCounter;
+        op = FetchByte(z);
+        z.CycleCounter -= z.CyclesMain[op];
+        ++started;
+        switch (op) { Z80_OPCODES(Z80_CASE) }
+    } while (z.CycleCounter > 0);
+#endif
+    return started;
+}
+
+}  // namespace
 
 void ResetCpu(Z80& z) {
     BuildFlagTables();
@@ -15,14 +71,8 @@ void ResetCpu(Z80& z) {
 int RunSlice(Z80& z) {
     z.RunFlag = 1;
     BuildFlagTables();
-    uint64_t started = 0;
-    // Each instruction is charged before it runs; the last one may overshoot
-    // the budget, and the overshoot is carried into the next slice.
-    do {
-        ExecuteNext(z);
-        ++started;
-    } while (z.CycleCounter > 0);
-    z.InstructionCount += started;
+    z.InstructionCount += RunInstructions(z);
+    // The overshoot of the last instruction is carried into the next slice.
     z.CycleCounter += z.TickPeriod;
     RaiseInterrupt(z, z.bus.LineTick(z.bus.context));
     return z.RunFlag;
