@@ -16,6 +16,29 @@ namespace {
     Z80_ROW(X, 6) Z80_ROW(X, 7) Z80_ROW(X, 8) Z80_ROW(X, 9) Z80_ROW(X, A) Z80_ROW(X, B)             \
     Z80_ROW(X, C) Z80_ROW(X, D) Z80_ROW(X, E) Z80_ROW(X, F)
 
+// JR $ repeats itself until the slice ends and changes nothing but the
+// cycles, R and the count of instructions: the repetitions left in the slice
+// are counted at once, exactly as many as the loop would have run.
+inline void SkipIdleLoop(Z80& z, uint64_t& started) {
+    const int32_t cost = z.CyclesMain[0x18] + 5;
+    if (z.CycleCounter <= 0 || cost <= 0) return;
+    const int32_t repeats = (z.CycleCounter + cost - 1) / cost;
+    z.CycleCounter -= repeats * cost;
+    z.regs.RCounter += static_cast<uint32_t>(repeats);
+    started += static_cast<uint64_t>(repeats);
+}
+
+template <int Op>
+[[gnu::always_inline]] inline void Execute(Z80& z, uint64_t& started) {
+    if constexpr (Op == 0x18) {
+        const uint16_t at = static_cast<uint16_t>(z.regs.PC.w - 1);
+        z80ops::MainOp<Op, UseHL>(z);
+        if (z.regs.PC.w == at) SkipIdleLoop(z, started);
+    } else {
+        z80ops::MainOp<Op, UseHL>(z);
+    }
+}
+
 // The instructions of one slice: each is charged before it runs, the last one
 // may overshoot the budget. With GNU C every handler ends in its own fetch and
 // indirect jump to the next (direct threading); otherwise one switch.
@@ -34,7 +57,7 @@ uint64_t RunInstructions(Z80& z) {
     goto* targets[op];
 #define Z80_CASE(n)         \
     op_##n:                 \
-    z80ops::MainOp<n, UseHL>(z); \
+    Execute<n>(z, started); \
     Z80_NEXT()
     ++z.regs.RCounter;
     op = FetchByte(z);
@@ -45,7 +68,7 @@ uint64_t RunInstructions(Z80& z) {
 #else
 #define Z80_CASE(n)             \
     case n:                     \
-        z80ops::MainOp<n, UseHL>(z); \
+        Execute<n>(z, started); \
         break;
     do {
         ++z.regs.RCounter;
