@@ -11,15 +11,15 @@ void IndexPrefix(Z80& z);
 namespace z80ops {
 
 // The memory operand (HL) / (IX+d) or the register of field Zf.
-template <int Zf, int Ix>
-inline uint8_t ReadOperand(Z80& z) {
+template <int Zf, int Ix, class Z>
+inline uint8_t ReadOperand(Z& z) {
     if constexpr (Zf == 6) return ReadMemory(z, OperandAddress<Ix>(z));
     else return Reg8<Zf, Ix>(z.regs);
 }
 
 // LD r,r'. Beside a memory operand, H and L are the real H and L.
-template <int Y, int Zf, int Ix>
-inline void Load8(Z80& z) {
+template <int Y, int Zf, int Ix, class Z>
+inline void Load8(Z& z) {
     if constexpr (Zf == 6) Reg8<Y>(z.regs) = ReadMemory(z, OperandAddress<Ix>(z));
     else if constexpr (Y == 6) {
         uint16_t address = OperandAddress<Ix>(z);
@@ -28,8 +28,8 @@ inline void Load8(Z80& z) {
 }
 
 // INC/DEC r (Zf 4 and 5) and LD r,n (Zf 6) on register or memory operand Y.
-template <int Y, int Zf, int Ix>
-inline void Unary8(Z80& z) {
+template <int Y, int Zf, int Ix, class Z>
+inline void Unary8(Z& z) {
     Z80Cpu& c = z.regs;
     if constexpr (Y == 6) {
         uint16_t address = OperandAddress<Ix>(z);
@@ -44,21 +44,24 @@ inline void Unary8(Z80& z) {
     }
 }
 
-inline void RelativeJump(Z80& z) {
+template <class Z>
+inline void RelativeJump(Z& z) {
     auto e = static_cast<int8_t>(FetchByte(z));
-    z.regs.PC.w = static_cast<uint16_t>(z.regs.PC.w + e);
+    ProgramCounter(z) = static_cast<uint16_t>(ProgramCounter(z) + e);
     z.CycleCounter -= 5;
 }
 
-inline void Call(Z80& z) {
+template <class Z>
+inline void Call(Z& z) {
     uint16_t target = FetchWord(z);
-    Push(z, z.regs.PC.w);
-    z.regs.PC.w = target;
+    Push(z, ProgramCounter(z));
+    ProgramCounter(z) = target;
     z.CycleCounter -= 7;
 }
 
-inline void Return(Z80& z) {
-    z.regs.PC.w = Pop(z);
+template <class Z>
+inline void Return(Z& z) {
+    ProgramCounter(z) = Pop(z);
     z.CycleCounter -= 6;
 }
 
@@ -83,8 +86,8 @@ inline void RotateAccumulator(Z80Cpu& c) {
 }
 
 // Opcodes 00h-3Fh.
-template <int Op, int Ix>
-inline void Block0(Z80& z) {
+template <int Op, int Ix, class Z>
+inline void Block0(Z& z) {
     constexpr int y = (Op >> 3) & 7, zf = Op & 7, p = y >> 1, q = y & 1;
     Z80Cpu& c = z.regs;
     if constexpr (zf == 0) {
@@ -92,12 +95,12 @@ inline void Block0(Z80& z) {
             Exchange(c.AF, c.AltAF);
         } else if constexpr (y == 2) {
             if (--c.BC.b.h != 0) RelativeJump(z);
-            else ++c.PC.w;
+            else ++ProgramCounter(z);
         } else if constexpr (y == 3) {
             RelativeJump(z);
         } else if constexpr (y >= 4) {
             if (Condition<y - 4>(c)) RelativeJump(z);
-            else ++c.PC.w;
+            else ++ProgramCounter(z);
         }
     } else if constexpr (zf == 1) {
         if constexpr (q == 0) Pair<p, Ix>(c).w = FetchWord(z);
@@ -136,8 +139,8 @@ inline void Block0(Z80& z) {
 }
 
 // Opcodes C0h-FFh.
-template <int Op, int Ix>
-inline void Block3(Z80& z) {
+template <int Op, int Ix, class Z>
+inline void Block3(Z& z) {
     constexpr int y = (Op >> 3) & 7, zf = Op & 7, p = y >> 1, q = y & 1;
     Z80Cpu& c = z.regs;
     if constexpr (zf == 0) {
@@ -151,14 +154,14 @@ inline void Block3(Z80& z) {
             Exchange(c.BC, c.AltBC);
             Exchange(c.DE, c.AltDE);
             Exchange(c.HL, c.AltHL);
-        } else if constexpr (p == 2) c.PC.w = IndexPair<Ix>(c).w;
+        } else if constexpr (p == 2) ProgramCounter(z) = IndexPair<Ix>(c).w;
         else c.SP.w = IndexPair<Ix>(c).w;
     } else if constexpr (zf == 2) {
         uint16_t target = FetchWord(z);
-        if (Condition<y>(c)) c.PC.w = target;
+        if (Condition<y>(c)) ProgramCounter(z) = target;
     } else if constexpr (zf == 3) {
-        if constexpr (y == 0) c.PC.w = FetchWord(z);
-        else if constexpr (y == 1) CbPrefix(z);
+        if constexpr (y == 0) ProgramCounter(z) = FetchWord(z);
+        else if constexpr (y == 1) RunOnRecord(z, &CbPrefix);
         else if constexpr (y == 2) {
             uint8_t n = FetchByte(z);
             z.bus.OutPort(z.bus.context, static_cast<uint16_t>(c.AF.b.h << 8 | n), c.AF.b.h);
@@ -172,27 +175,27 @@ inline void Block3(Z80& z) {
             IndexPair<Ix>(c).w = value;
         } else if constexpr (y == 5) Exchange(c.DE, c.HL);
         else if constexpr (y == 6) DisableInterrupts(z);
-        else EnableInterrupts(z);
+        else RunOnRecord(z, &EnableInterrupts);
     } else if constexpr (zf == 4) {
         if (Condition<y>(c)) Call(z);
-        else c.PC.w += 2;
+        else ProgramCounter(z) += 2;
     } else if constexpr (zf == 5 && q == 0) {
         Push(z, p == 3 ? c.AF.w : Pair<p, Ix>(c).w);
     } else if constexpr (zf == 5) {
         if constexpr (p == 0) Call(z);
-        else if constexpr (p == 1) IndexPrefix<UseIX>(z);
-        else if constexpr (p == 2) EdPrefix(z);
-        else IndexPrefix<UseIY>(z);
+        else if constexpr (p == 1) RunOnRecord(z, &IndexPrefix<UseIX>);
+        else if constexpr (p == 2) RunOnRecord(z, &EdPrefix);
+        else RunOnRecord(z, &IndexPrefix<UseIY>);
     } else if constexpr (zf == 6) {
         Alu<y>(c, FetchByte(z));
     } else {
-        Push(z, c.PC.w);
-        c.PC.w = static_cast<uint16_t>(y * 8);
+        Push(z, ProgramCounter(z));
+        ProgramCounter(z) = static_cast<uint16_t>(y * 8);
     }
 }
 
-template <int Op, int Ix>
-[[gnu::always_inline]] inline void MainOp(Z80& z) {
+template <int Op, int Ix, class Z>
+[[gnu::always_inline]] inline void MainOp(Z& z) {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, zf = Op & 7;
     if constexpr (x == 0) Block0<Op, Ix>(z);
     else if constexpr (Op == 0x76) Halt(z);

@@ -19,21 +19,21 @@ namespace {
 // JR $ repeats itself until the slice ends and changes nothing but the
 // cycles, R and the count of instructions: the repetitions left in the slice
 // are counted at once, exactly as many as the loop would have run.
-inline void SkipIdleLoop(Z80& z, uint64_t& started) {
-    const int32_t cost = z.CyclesMain[0x18] + 5;
+inline void SkipIdleLoop(Z80Fast& z, uint64_t& started) {
+    const int32_t cost = z.home.CyclesMain[0x18] + 5;
     if (z.CycleCounter <= 0 || cost <= 0) return;
     const int32_t repeats = (z.CycleCounter + cost - 1) / cost;
     z.CycleCounter -= repeats * cost;
-    z.regs.RCounter += static_cast<uint32_t>(repeats);
+    z.RCounter += static_cast<uint32_t>(repeats);
     started += static_cast<uint64_t>(repeats);
 }
 
 template <int Op>
-[[gnu::always_inline]] inline void Execute(Z80& z, uint64_t& started) {
+[[gnu::always_inline]] inline void Execute(Z80Fast& z, uint64_t& started) {
     if constexpr (Op == 0x18) {
-        const uint16_t at = static_cast<uint16_t>(z.regs.PC.w - 1);
+        const uint16_t at = static_cast<uint16_t>(z.pc - 1);
         z80ops::MainOp<Op, UseHL>(z);
-        if (z.regs.PC.w == at) SkipIdleLoop(z, started);
+        if (z.pc == at) SkipIdleLoop(z, started);
     } else {
         z80ops::MainOp<Op, UseHL>(z);
     }
@@ -42,26 +42,28 @@ template <int Op>
 // The instructions of one slice: each is charged before it runs, the last one
 // may overshoot the budget. With GNU C every handler ends in its own fetch and
 // indirect jump to the next (direct threading); otherwise one switch.
-uint64_t RunInstructions(Z80& z) {
+uint64_t RunInstructions(Z80& home) {
+    Z80Fast z(home);
+    const Z80CycleTable& cycles = home.CyclesMain;
     uint64_t started = 0;
     uint8_t op;
 #if defined(__GNUC__)
 #define Z80_TARGET(n) &&op_##n,
     static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
 #define Z80_NEXT()                                 \
-    if (z.CycleCounter <= 0) return started;       \
-    ++z.regs.RCounter;                             \
+    if (z.CycleCounter <= 0) goto done;            \
+    ++z.RCounter;                             \
     op = FetchByte(z);                             \
-    z.CycleCounter -= z.CyclesMain[op];            \
+    z.CycleCounter -= cycles[op];            \
     ++started;                                     \
     goto* targets[op];
 #define Z80_CASE(n)         \
     op_##n:                 \
     Execute<n>(z, started); \
     Z80_NEXT()
-    ++z.regs.RCounter;
+    ++z.RCounter;
     op = FetchByte(z);
-    z.CycleCounter -= z.CyclesMain[op];
+    z.CycleCounter -= cycles[op];
     ++started;
     goto* targets[op];
     Z80_OPCODES(Z80_CASE)
@@ -71,13 +73,15 @@ uint64_t RunInstructions(Z80& z) {
         Execute<n>(z, started); \
         break;
     do {
-        ++z.regs.RCounter;
+        ++z.RCounter;
         op = FetchByte(z);
-        z.CycleCounter -= z.CyclesMain[op];
+        z.CycleCounter -= cycles[op];
         ++started;
         switch (op) { Z80_OPCODES(Z80_CASE) }
     } while (z.CycleCounter > 0);
 #endif
+done:
+    z.Store();
     return started;
 }
 
@@ -137,19 +141,6 @@ void RaiseInterrupt(Z80& z, int code) {
 void AdjustCycleTables(Z80& z, int delta) {
     for (Z80CycleTable* table : {&z.CyclesMain, &z.CyclesCb, &z.CyclesEd, &z.CyclesIndex})
         for (int32_t& cycles : *table) cycles += delta;
-}
-
-// HALT stays on its own opcode and gives up the rest of the slice; an accepted
-// interrupt steps past it.
-void Halt(Z80& z) {
-    --z.regs.PC.w;
-    z.regs.Halted = 1;
-    if (z.CycleCounter > 0) z.CycleCounter = 0;
-}
-
-void DisableInterrupts(Z80& z) {
-    z.regs.IFF1 = 0;
-    z.regs.IFF2 = 0;
 }
 
 // EI runs the following instruction as part of itself, so that an interrupt
