@@ -101,8 +101,18 @@ extern uint8_t ZSPTable[256];
 extern uint16_t DaaTable[2048];   // AF after DAA, by A + 256 C + 512 H + 1024 N
 
 void ResetCpu(Z80& z);
+// RunSlice without its end: sets RunFlag, runs the instructions until the
+// budget is spent and carries the overshoot. A machine that calls its own
+// LineTick directly runs this, then the tick and RaiseInterrupt.
+void RunSliceInstructions(Z80& z);
 int RunSlice(Z80& z);
 uint16_t RunCpu(Z80& z);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
-void BuildFlagTables();
+// Builds the flag tables the first time; later calls only test a flag.
+extern bool FlagTablesUnbuilt;
+void BuildFlagTablesOnce();
+inline void BuildFlagTables() {
+    if (FlagTablesUnbuilt) [[unlikely]]
+        BuildFlagTablesOnce();
+}

@@ -22,8 +22,11 @@ namespace {
 inline void SkipIdleLoop(Z80Fast& z, uint64_t& started) {
     const int32_t cost = z.home.CyclesMain[0x18] + 5;
     if (z.CycleCounter <= 0 || cost <= 0) return;
-    const int32_t repeats = (z.CycleCounter + cost - 1) / cost;
-    z.CycleCounter -= repeats * cost;
+    int32_t repeats = 0;
+    do {
+        z.CycleCounter -= cost;
+        ++repeats;
+    } while (z.CycleCounter > 0);
     z.RCounter += static_cast<uint32_t>(repeats);
     started += static_cast<uint64_t>(repeats);
 }
@@ -95,12 +98,16 @@ void ResetCpu(Z80& z) {
     z.CycleCounter = z.TickPeriod;
 }
 
-int RunSlice(Z80& z) {
+void RunSliceInstructions(Z80& z) {
     z.RunFlag = 1;
     BuildFlagTables();
     z.InstructionCount += RunInstructions(z);
     // The overshoot of the last instruction is carried into the next slice.
     z.CycleCounter += z.TickPeriod;
+}
+
+int RunSlice(Z80& z) {
+    RunSliceInstructions(z);
     RaiseInterrupt(z, z.bus.LineTick(z.bus.context));
     return z.RunFlag;
 }

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int LinesPerFrame = 313;
-constexpr int TicksPerLine = 3;
 
 // Line of the line interrupt; L_end when none can occur in this frame.
 int LineInterruptLine(const Vdp& v, int lastLine) {
@@ -112,13 +111,11 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
 }
 
 int LineTick(Machine& m) {
+    return QuickLineTick(m, m.vdp);
+}
+
+int ScanLineTick(Machine& m) {
     Vdp& v = m.vdp;
-    if (!v.ControlFirst) return IrqNone;   // a port 99h pair is half written: time stands still
-    if (++v.LinePhase == 1) {
-        v.VdpStatus[2] &= uint8_t(~StatusHR);
-        return IrqNone;
-    }
-    if (v.LinePhase < TicksPerLine) return IrqNone;
 
     if (++v.ScanLine >= LinesPerFrame) {
         v.ScanLine = 0;
