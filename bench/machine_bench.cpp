@@ -15,13 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "bench/game_rom.h"
+
 
 namespace {
 
@@ -35,19 +33,6 @@ struct Timing {
     double wall = 0, processor = 0;
     bool ok = false;
 };
-
-const std::string GameRom = TAVO_SHARED_DIR "/testdata/msx/msxlib-examples/games/minigames/run23/run23.rom";
-
-// The 8 KB game doubled into the 16 KB of page 1, as a cartridge that decodes
-// only the low 13 address lines shows it; empty when the game is absent.
-std::string DoubledGame() {
-    std::ifstream in(GameRom, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() != 0x2000) return "";
-    const std::string doubled = (fs::temp_directory_path() / "tavo-bench-run23.rom").string();
-    std::ofstream(doubled, std::ios::binary) << data << data;
-    return doubled;
-}
 
 // Runs one program in its own directory (the C-BIOS ROMs lie beside it) with
 // its output thrown away; the processor time is the child's own.
@@ -92,10 +77,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "-only") && i + 1 < argc) only = argv[++i];
         else programs.push_back(argv[i]);
     }
-    const std::string game = DoubledGame();
+    const std::string game = DoubledGameRom();
     std::vector<Workload> workloads = {{"idle", 600, {"-msx2"}}, {"game", 300, {"-msx1", game}}};
     if (game.empty()) {
-        std::printf("no %s: the game is left out\n", GameRom.c_str());
+        std::printf("no %s: the game is left out\n", GameRomPath);
         workloads.pop_back();
     }
     std::printf("%-6s %-4s %-48s %8s %8s %12s %10s\n", "work", "run", "program", "wall s", "x real", "processor s",
