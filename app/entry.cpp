@@ -35,6 +35,7 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
 
     m->platform = &platform;
     m->hooks = hooks;
+    m->host.FramesUnseen = hooks && hooks->framesUnseen;
     const StartResult result = StartMachine(*m);
     ShutdownMachine(*m);
     return result == StartResult::Failed ? 1 : 0;

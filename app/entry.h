@@ -15,6 +15,8 @@ struct RunHooks {
     void (*onFrame)(void* context, Machine& m) = nullptr;
     // Called after the run ended, before the machine is torn down.
     void (*onRunEnded)(void* context, Machine& m) = nullptr;
+    // Nobody looks at the frames: only those saved by a screenshot are drawn.
+    bool framesUnseen = false;
 };
 
 int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks = nullptr);

@@ -192,7 +192,7 @@ StartResult StartMachine(Machine& m) {
     MarkPaletteDirty(m);
 
     ResetCpu(m.cpu);
-    m.exitPc = RunCpu(m.cpu);
+    m.exitPc = RunMachineCpu(m);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
     return StartResult::Ran;
 }

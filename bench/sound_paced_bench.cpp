@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "bench/sdl_run.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
@@ -86,26 +87,16 @@ void OnRunEnded(void* context, Machine&) {
 
 Run Play(int seconds, const char* sound) {
     static SdlHost host;
-    host = SdlHost{};
-    Platform platform;
-    CreateSdlPlatform(platform, host);
-    host.scanCodes = {0x39, 0xB9};   // answers the start prompt
     Run r;
     r.limit = seconds * 50;
     r.host = &host;
     RunHooks hooks;
     hooks.context = &r;
-    hooks.romDirectory = TAVO_BINARY_DIR;
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
-    std::string rom = std::string(TAVO_TEST_ROM_DIR) + "/sound_tone.rom";
-    std::vector<std::string> args = {"tavo", "-verbose", "0", "-sync", "1", "-sound", sound, rom};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const std::string rom = std::string(TAVO_TEST_ROM_DIR) + "/sound_tone.rom";
     const double start = ThreadSeconds();
-    TavoMain(int(args.size()), argv.data(), platform, &hooks);
-    if (platform.Close) platform.Close(platform.context);
+    RunTavoOnSdl(host, {"-verbose", "0", "-sync", "1", "-sound", sound, rom}, hooks);
     r.mainSeconds = ThreadSeconds() - start;
     return r;
 }

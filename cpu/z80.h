@@ -35,10 +35,13 @@ constexpr int IrqNone = -1;
 
 // What the processor needs of the machine around it. Opcode fetches and stack
 // accesses go straight through PageTable; data reads test for FFFFh in line and
-// only then call ReadSubslotRegister; data writes always call WriteMemory.
-// Every pointer must be set before the processor runs.
+// only then call ReadSubslotRegister; data writes store through WritePage
+// where the window is plain memory, and call WriteMemory elsewhere (a null
+// window: ROM, mappers, hardware) and always at FFFFh. Every function must be
+// set before the processor runs.
 struct Z80Bus {
     uint8_t* PageTable[8] = {};
+    uint8_t* WritePage[8] = {};
     void* context = nullptr;
     uint8_t (*ReadSubslotRegister)(void* context) = nullptr;
     void (*WriteMemory)(void* context, uint16_t address, uint8_t value) = nullptr;
@@ -98,8 +101,18 @@ extern uint8_t ZSPTable[256];
 extern uint16_t DaaTable[2048];   // AF after DAA, by A + 256 C + 512 H + 1024 N
 
 void ResetCpu(Z80& z);
+// RunSlice without its end: sets RunFlag, runs the instructions until the
+// budget is spent and carries the overshoot. A machine that calls its own
+// LineTick directly runs this, then the tick and RaiseInterrupt.
+void RunSliceInstructions(Z80& z);
 int RunSlice(Z80& z);
 uint16_t RunCpu(Z80& z);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
-void BuildFlagTables();
+// Builds the flag tables the first time; later calls only test a flag.
+extern bool FlagTablesUnbuilt;
+void BuildFlagTablesOnce();
+inline void BuildFlagTables() {
+    if (FlagTablesUnbuilt) [[unlikely]]
+        BuildFlagTablesOnce();
+}

@@ -4,52 +4,111 @@
 #pragma once
 #include "cpu/z80.h"
 
+// The run loop keeps the program counter, R and the cycle counter in a copy of
+// its own, which the host compiler holds in registers across the slice; they
+// go back into the processor record around what works on the record itself
+// (prefixed instructions, EI and the traps behind them) and at the end of the
+// slice. The bus functions never look at them.
+struct Z80Fast {
+    Z80Cpu& regs;
+    Z80Bus& bus;
+    Z80& home;
+    uint16_t pc;
+    uint32_t RCounter;
+    int32_t CycleCounter;
+
+    explicit Z80Fast(Z80& z)
+        : regs(z.regs), bus(z.bus), home(z), pc(z.regs.PC.w), RCounter(z.regs.RCounter),
+          CycleCounter(z.CycleCounter) {}
+    void Store() {
+        regs.PC.w = pc;
+        regs.RCounter = RCounter;
+        home.CycleCounter = CycleCounter;
+    }
+    void Load() {
+        pc = regs.PC.w;
+        RCounter = regs.RCounter;
+        CycleCounter = home.CycleCounter;
+    }
+};
+
+inline uint16_t& ProgramCounter(Z80& z) {
+    return z.regs.PC.w;
+}
+
+inline uint16_t& ProgramCounter(Z80Fast& z) {
+    return z.pc;
+}
+
+inline void RunOnRecord(Z80& z, void (*handler)(Z80&)) {
+    handler(z);
+}
+
+inline void RunOnRecord(Z80Fast& z, void (*handler)(Z80&)) {
+    z.Store();
+    handler(z.home);
+    z.Load();
+}
+
 // Opcodes, operands, displacements and jump targets: straight from the page
 // table, no FFFFh case.
-inline uint8_t FetchByte(Z80& z) {
-    uint16_t pc = z.regs.PC.w++;
+template <class Z>
+inline uint8_t FetchByte(Z& z) {
+    uint16_t pc = ProgramCounter(z)++;
     return z.bus.PageTable[pc >> 13][pc & 0x1FFF];
 }
 
-inline uint16_t FetchWord(Z80& z) {
+template <class Z>
+inline uint16_t FetchWord(Z& z) {
     uint8_t low = FetchByte(z);
     return static_cast<uint16_t>(low | FetchByte(z) << 8);
 }
 
 // Data reads: only FFFFh, the sub-slot register, calls into the machine.
-inline uint8_t ReadMemory(Z80& z, uint16_t address) {
+template <class Z>
+inline uint8_t ReadMemory(Z& z, uint16_t address) {
     if (address == 0xFFFF) [[unlikely]]
         return z.bus.ReadSubslotRegister(z.bus.context);
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
-inline uint16_t ReadWord(Z80& z, uint16_t address) {
+template <class Z>
+inline uint16_t ReadWord(Z& z, uint16_t address) {
     uint8_t low = ReadMemory(z, address);
     return static_cast<uint16_t>(low | ReadMemory(z, static_cast<uint16_t>(address + 1)) << 8);
 }
 
-inline void WriteMemory(Z80& z, uint16_t address, uint8_t value) {
-    z.bus.WriteMemory(z.bus.context, address, value);
+template <class Z>
+inline void WriteMemory(Z& z, uint16_t address, uint8_t value) {
+    uint8_t* page = z.bus.WritePage[address >> 13];
+    if (page && address != 0xFFFF) [[likely]]
+        page[address & 0x1FFF] = value;
+    else
+        z.bus.WriteMemory(z.bus.context, address, value);
 }
 
-inline void WriteWord(Z80& z, uint16_t address, uint16_t value) {
+template <class Z>
+inline void WriteWord(Z& z, uint16_t address, uint16_t value) {
     WriteMemory(z, address, static_cast<uint8_t>(value));
     WriteMemory(z, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
 // The stack goes straight through the page table too: no sub-slot register,
 // no write protection, no mapper side effects.
-inline uint8_t& StackByte(Z80& z, uint16_t address) {
+template <class Z>
+inline uint8_t& StackByte(Z& z, uint16_t address) {
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
-inline void Push(Z80& z, uint16_t value) {
+template <class Z>
+inline void Push(Z& z, uint16_t value) {
     uint16_t sp = z.regs.SP.w -= 2;
     StackByte(z, sp) = static_cast<uint8_t>(value);
     StackByte(z, static_cast<uint16_t>(sp + 1)) = static_cast<uint8_t>(value >> 8);
 }
 
-inline uint16_t Pop(Z80& z) {
+template <class Z>
+inline uint16_t Pop(Z& z) {
     uint16_t sp = z.regs.SP.w;
     z.regs.SP.w = static_cast<uint16_t>(sp + 2);
     return static_cast<uint16_t>(StackByte(z, sp) | StackByte(z, static_cast<uint16_t>(sp + 1)) << 8);
@@ -97,8 +156,8 @@ inline Z80Pair& Pair(Z80Cpu& c) {
 }
 
 // The address of the memory operand: (HL), or (IX+d) with d fetched here.
-template <int Ix>
-inline uint16_t OperandAddress(Z80& z) {
+template <int Ix, class Z>
+inline uint16_t OperandAddress(Z& z) {
     if constexpr (Ix == UseHL) {
         return z.regs.HL.w;
     } else {
@@ -199,6 +258,19 @@ void CbPrefix(Z80& z);
 void EdPrefix(Z80& z);
 void DdCbPrefix(Z80& z);
 void FdCbPrefix(Z80& z);
-void Halt(Z80& z);
-void DisableInterrupts(Z80& z);
 void EnableInterrupts(Z80& z);
+
+// HALT stays on its own opcode and gives up the rest of the slice; an accepted
+// interrupt steps past it.
+template <class Z>
+inline void Halt(Z& z) {
+    --ProgramCounter(z);
+    z.regs.Halted = 1;
+    if (z.CycleCounter > 0) z.CycleCounter = 0;
+}
+
+template <class Z>
+inline void DisableInterrupts(Z& z) {
+    z.regs.IFF1 = 0;
+    z.regs.IFF2 = 0;
+}

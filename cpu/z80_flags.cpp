@@ -6,9 +6,9 @@ uint8_t ZSTable[256];
 uint8_t ZSPTable[256];
 uint16_t DaaTable[2048];
 
-namespace {
-
 bool FlagTablesUnbuilt = true;
+
+namespace {
 
 bool EvenParity(unsigned v) {
     return (__builtin_popcount(v) & 1) == 0;
@@ -27,8 +27,7 @@ uint16_t DecimalAdjust(unsigned a, bool carry, bool halfCarry, bool subtract) {
 
 }  // namespace
 
-void BuildFlagTables() {
-    if (!FlagTablesUnbuilt) return;
+void BuildFlagTablesOnce() {
     for (unsigned v = 0; v < 256; ++v) {
         ZSTable[v] = static_cast<uint8_t>((v & FlagS) | (v == 0 ? FlagZ : 0));
         ZSPTable[v] = static_cast<uint8_t>(ZSTable[v] | (EvenParity(v) ? FlagPV : 0));

@@ -3,6 +3,92 @@
 #include <cstdlib>
 
 #include "cpu/z80_access.h"
+#include "cpu/z80_main_ops.h"
+
+namespace {
+
+// The 256 opcodes spelled out, for the labels and cases of the run loop.
+#define Z80_ROW(X, h)                                                                              \
+    X(0x##h##0) X(0x##h##1) X(0x##h##2) X(0x##h##3) X(0x##h##4) X(0x##h##5) X(0x##h##6) X(0x##h##7) \
+    X(0x##h##8) X(0x##h##9) X(0x##h##A) X(0x##h##B) X(0x##h##C) X(0x##h##D) X(0x##h##E) X(0x##h##F)
+#define Z80_OPCODES(X)                                                                             \
+    Z80_ROW(X, 0) Z80_ROW(X, 1) Z80_ROW(X, 2) Z80_ROW(X, 3) Z80_ROW(X, 4) Z80_ROW(X, 5)             \
+    Z80_ROW(X, 6) Z80_ROW(X, 7) Z80_ROW(X, 8) Z80_ROW(X, 9) Z80_ROW(X, A) Z80_ROW(X, B)             \
+    Z80_ROW(X, C) Z80_ROW(X, D) Z80_ROW(X, E) Z80_ROW(X, F)
+
+// JR $ repeats itself until the slice ends and changes nothing but the
+// cycles, R and the count of instructions: the repetitions left in the slice
+// are counted at once, exactly as many as the loop would have run.
+inline void SkipIdleLoop(Z80Fast& z, uint64_t& started) {
+    const int32_t cost = z.home.CyclesMain[0x18] + 5;
+    if (z.CycleCounter <= 0 || cost <= 0) return;
+    int32_t repeats = 0;
+    do {
+        z.CycleCounter -= cost;
+        ++repeats;
+    } while (z.CycleCounter > 0);
+    z.RCounter += static_cast<uint32_t>(repeats);
+    started += static_cast<uint64_t>(repeats);
+}
+
+template <int Op>
+[[gnu::always_inline]] inline void Execute(Z80Fast& z, uint64_t& started) {
+    if constexpr (Op == 0x18) {
+        const uint16_t at = static_cast<uint16_t>(z.pc - 1);
+        z80ops::MainOp<Op, UseHL>(z);
+        if (z.pc == at) SkipIdleLoop(z, started);
+    } else {
+        z80ops::MainOp<Op, UseHL>(z);
+    }
+}
+
+// The instructions of one slice: each is charged before it runs, the last one
+// may overshoot the budget. With GNU C every handler ends in its own fetch and
+// indirect jump to the next (direct threading); otherwise one switch.
+uint64_t RunInstructions(Z80& home) {
+    Z80Fast z(home);
+    const Z80CycleTable& cycles = home.CyclesMain;
+    uint64_t started = 0;
+    uint8_t op;
+#if defined(__GNUC__)
+#define Z80_TARGET(n) &&op_##n,
+    static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
+#define Z80_NEXT()                                 \
+    if (z.CycleCounter <= 0) goto done;            \
+    ++z.RCounter;                             \
+    op = FetchByte(z);                             \
+    z.CycleCounter -= cycles[op];            \
+    ++started;                                     \
+    goto* targets[op];
+#define Z80_CASE(n)         \
+    op_##n:                 \
+    Execute<n>(z, started); \
+    Z80_NEXT()
+    ++z.RCounter;
+    op = FetchByte(z);
+    z.CycleCounter -= cycles[op];
+    ++started;
+    goto* targets[op];
+    Z80_OPCODES(Z80_CASE)
+#else
+#define Z80_CASE(n)             \
+    case n:                     \
+        Execute<n>(z, started); \
+        break;
+    do {
+        ++z.RCounter;
+        op = FetchByte(z);
+        z.CycleCounter -= cycles[op];
+        ++started;
+        switch (op) { Z80_OPCODES(Z80_CASE) }
+    } while (z.CycleCounter > 0);
+#endif
+done:
+    z.Store();
+    return started;
+}
+
+}  // namespace
 
 void ResetCpu(Z80& z) {
     BuildFlagTables();
@@ -12,18 +98,16 @@ void ResetCpu(Z80& z) {
     z.CycleCounter = z.TickPeriod;
 }
 
-int RunSlice(Z80& z) {
+void RunSliceInstructions(Z80& z) {
     z.RunFlag = 1;
     BuildFlagTables();
-    uint64_t started = 0;
-    // Each instruction is charged before it runs; the last one may overshoot
-    // the budget, and the overshoot is carried into the next slice.
-    do {
-        ExecuteNext(z);
-        ++started;
-    } while (z.CycleCounter > 0);
-    z.InstructionCount += started;
+    z.InstructionCount += RunInstructions(z);
+    // The overshoot of the last instruction is carried into the next slice.
     z.CycleCounter += z.TickPeriod;
+}
+
+int RunSlice(Z80& z) {
+    RunSliceInstructions(z);
     RaiseInterrupt(z, z.bus.LineTick(z.bus.context));
     return z.RunFlag;
 }
@@ -64,19 +148,6 @@ void RaiseInterrupt(Z80& z, int code) {
 void AdjustCycleTables(Z80& z, int delta) {
     for (Z80CycleTable* table : {&z.CyclesMain, &z.CyclesCb, &z.CyclesEd, &z.CyclesIndex})
         for (int32_t& cycles : *table) cycles += delta;
-}
-
-// HALT stays on its own opcode and gives up the rest of the slice; an accepted
-// interrupt steps past it.
-void Halt(Z80& z) {
-    --z.regs.PC.w;
-    z.regs.Halted = 1;
-    if (z.CycleCounter > 0) z.CycleCounter = 0;
-}
-
-void DisableInterrupts(Z80& z) {
-    z.regs.IFF1 = 0;
-    z.regs.IFF2 = 0;
 }
 
 // EI runs the following instruction as part of itself, so that an interrupt

@@ -31,6 +31,8 @@ struct HostState {
     int LateFrames = 0;
     bool timerInstalled = false;
     bool joystickPresent = false;   // a joystick answered at start
+    // No display watches: a frame is drawn only when a screenshot takes it.
+    bool FramesUnseen = false;
 };
 
 // One byte from the keyboard (PC scan code set 1). True: the byte also goes to

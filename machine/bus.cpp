@@ -44,6 +44,16 @@ void BusBiosTrap(void* context, Z80Cpu& cpu) {
 
 }  // namespace
 
+uint16_t RunMachineCpu(Machine& m) {
+    Z80& z = m.cpu;
+    do {
+        RunSliceInstructions(z);
+        SoundLineTick(m);
+        RaiseInterrupt(z, QuickLineTick(m, m.vdp));
+    } while (z.RunFlag);
+    return z.regs.PC.w;
+}
+
 void ConnectBus(Machine& m) {
     Z80Bus& bus = m.cpu.bus;
     bus.context = &m;

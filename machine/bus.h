@@ -1,7 +1,11 @@
 // Connects the processor's bus to the machine: memory writes, the sub-slot
 // register, I/O ports, the VDP's line timing and the ROM traps.
 #pragma once
+#include <cstdint>
 
 struct Machine;
 
 void ConnectBus(Machine& m);
+// RunCpu for the machine: the same slices, with the sound and the VDP's
+// LineTick called directly rather than through the bus. Returns PC.
+uint16_t RunMachineCpu(Machine& m);

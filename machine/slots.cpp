@@ -13,6 +13,9 @@ void RefreshPage(Machine& m, int p) {
     mem.PageWritable[p] = subslot == 2 && mem.SlotMap[3][2][2 * p] != mem.EmptyPage;
     m.cpu.bus.PageTable[2 * p] = mem.SlotMap[slot][subslot][2 * p];
     m.cpu.bus.PageTable[2 * p + 1] = mem.SlotMap[slot][subslot][2 * p + 1];
+    // The processor stores into RAM itself; everything else goes to WriteMemory.
+    m.cpu.bus.WritePage[2 * p] = mem.PageWritable[p] ? m.cpu.bus.PageTable[2 * p] : nullptr;
+    m.cpu.bus.WritePage[2 * p + 1] = mem.PageWritable[p] ? m.cpu.bus.PageTable[2 * p + 1] : nullptr;
 }
 
 void WritePrimarySlot(Machine& m, uint8_t value) {

@@ -129,6 +129,7 @@ void InitScreenMode(Machine& m) {
         s.PixelShrink = 1;
     }
     if (m.options.verbose & 2) std::printf("Screen %d initialized\n", mode);
+    InvalidatePicture(m);
     ResetPaletteTracking(m);
     if (mode == 8) ProgramScreen8Palette(m);
     s.WideText = mode == 9;
@@ -139,6 +140,7 @@ void SetVideoMode(Machine& m) {
     int mode = CurrentVideoMode(m);
     if (s.CurrentPcMode == mode) return;
     s.CurrentPcMode = mode;
+    InvalidatePicture(m);
     // The 320 x 240 mode starts a fresh page cycle: the next frame goes to page 0.
     s.ModeXPage = 2 * ModeXPageSize;
     s.DacValid = false;
@@ -156,10 +158,14 @@ void PresentFrame(Machine& m) {
     if (m.host.ScreenshotRequest > 0) ScreenshotStep(m);
     if (s.FrameBuffer && s.Picture) {
         int mode = CurrentVideoMode(m);
-        ComposePicture(m, LayoutFor(mode, LongScreen(m)));
         if (mode == 1) s.ModeXPage = (s.ModeXPage + ModeXPageSize) % (3 * ModeXPageSize);
-        BuildHostPalette(s);
         s.FramesPresented++;
+    }
+    // The host keeps showing a picture that did not change.
+    if (s.FrameBuffer && s.Picture && s.PictureStale) {
+        s.PictureStale = false;
+        ComposePicture(m, LayoutFor(CurrentVideoMode(m), LongScreen(m)));
+        BuildHostPalette(s);
         if (m.platform && m.platform->PresentFrame) {
             m.platform->PresentFrame(m.platform->context, s.Picture.get(), s.PictureWidth,
                                      s.PictureHeight, s.PictureWidth, s.HostPalette,

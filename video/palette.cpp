@@ -67,6 +67,7 @@ void SetDacEntry(Machine& m, int i, uint8_t r, uint8_t g, uint8_t b) {
     PaletteEntry& e = m.screen.DacShadow[i & 0xFF];
     if (SameColour(e, r, g, b)) return;
     e = PaletteEntry{r, g, b};
+    m.screen.PictureStale = true;
 }
 
 int AllocColour(Machine& m, uint8_t r, uint8_t g, uint8_t b) {
@@ -150,4 +151,5 @@ void BuildGammaTable(Machine& m) {
         double value = 255.0 * std::pow(i / 255.0, 1.0 / gamma) + 0.5;
         m.screen.GammaTable[i] = static_cast<uint8_t>(std::min(value, 255.0));
     }
+    m.screen.PictureStale = true;
 }

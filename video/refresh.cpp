@@ -34,16 +34,13 @@ void FillAdjustRows(Machine& m, int y2) {
     std::memset(first, BackdropPixel(m), static_cast<size_t>(std::abs(shift)) * width);
 }
 
-}  // namespace
-
-void RefreshScreen(Machine& m, int y1, int y2) {
-    if (!m.screen.FrameBuffer) return;
+// The palette first, then the screen mode's renderer and the strip a
+// horizontal shift uncovers.
+void DrawBand(Machine& m, int y1, int y2) {
     if (m.screen.PaletteDirty) RebuildPalette(m);
     y1 = std::clamp(y1, 0, MaxDisplayLine);
     y2 = std::clamp(y2, 0, MaxDisplayLine);
     if (y1 > y2) std::swap(y1, y2);
-    int mode = m.vdp.ScreenMode;
-    if (mode < 0 || mode >= ScreenModeCount || !ModeTable[mode].refresh) return;
     int shrink = m.screen.PixelShrink > 1 ? m.screen.PixelShrink : 1;
     int shift = HorizontalAdjust(m) / shrink;
 
@@ -52,12 +49,40 @@ void RefreshScreen(Machine& m, int y1, int y2) {
     uint8_t* origin = DisplayOrigin(m);
     uint8_t saved[8];
     std::memcpy(saved, origin - 8, 8);
-    ModeTable[mode].refresh(m, y1, y2);
+    ModeTable[m.vdp.ScreenMode].refresh(m, y1, y2);
     std::memcpy(origin - 8, saved, 8);
-
     if (shift != 0) FillShiftStrip(m, y1, y2, shift);
+}
+
+}  // namespace
+
+void InvalidatePicture(Machine& m) {
+    m.screen.PictureWhole = false;
+    m.screen.PictureStale = true;
+}
+
+void RefreshScreen(Machine& m, int y1, int y2) {
+    ScreenState& s = m.screen;
+    if (!s.FrameBuffer) return;
+    int mode = m.vdp.ScreenMode;
+    if (mode < 0 || mode >= ScreenModeCount || !ModeTable[mode].refresh) {
+        s.PictureWhole = false;
+        return;
+    }
+    const uint32_t change = m.vdp.ChangeCount;
+    if (!s.BandsStarted) s.BandsChange = change;
+    // A new palette gives the band new indices: the next frame is drawn whole.
+    s.BandsMixed = s.BandsMixed || (s.BandsStarted && change != s.BandsChange) || s.PaletteDirty;
+    s.BandsStarted = true;
+    if (!s.PictureWhole || change != s.PictureChange || s.PaletteDirty) {
+        DrawBand(m, y1, y2);
+        s.PictureStale = true;
+    }
     if (m.vdp.FrameFlag) {
-        FillAdjustRows(m, y2);
+        FillAdjustRows(m, std::clamp(std::max(y1, y2), 0, MaxDisplayLine));
+        s.PictureWhole = !s.BandsMixed;
+        s.PictureChange = s.BandsChange;
+        s.BandsStarted = s.BandsMixed = false;
         PresentFrame(m);
     }
 }

@@ -59,6 +59,17 @@ struct ScreenState {
     Geometry PictureGeometry = Geometry::G320x200;
     PaletteEntry HostPalette[256] = {};   // DacShadow through GammaTable
     uint64_t FramesPresented = 0;
+    // Frames that did not change are not drawn again. PictureChange is the
+    // VDP change count every line of FrameBuffer was drawn at, valid while
+    // PictureWhole; the bands of the frame under way note the count of their
+    // first band and whether another one came.
+    bool PictureWhole = false;
+    uint32_t PictureChange = 0;
+    bool BandsStarted = false;
+    bool BandsMixed = false;
+    uint32_t BandsChange = 0;
+    // The host has not seen the picture or palette as they are now.
+    bool PictureStale = true;
 
     // Screenshots.
     char ScreenshotName[13] = "Tavo0000.bmp";
@@ -76,8 +87,11 @@ void ReleaseScreenBuffer(Machine& m);
 uint8_t* DisplayOrigin(Machine& m);
 
 // Renders display lines y1-y2 (either order) of the current screen mode; at a
-// frame event it also finishes and presents the frame.
+// frame event it also finishes and presents the frame. Lines already showing
+// the VDP state unchanged are left as they are.
 void RefreshScreen(Machine& m, int y1, int y2);
+// The picture must be drawn anew: the PC side of it changed.
+void InvalidatePicture(Machine& m);
 
 // The band renderers of the screen-mode table, each called with y1 <= y2.
 void RefreshText40(Machine& m, int y1, int y2);

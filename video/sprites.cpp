@@ -73,6 +73,56 @@ void SelectSprites(Vdp& v, int y) {
     }
 }
 
+// Whether two sprites taking part have a set pixel in common, wherever they
+// are: both shapes compared row by row.
+bool SpritesCollide(const Vdp& v) {
+    const bool large = LargeSprites(v);
+    const int size = large ? 16 : 8;
+
+    struct Shape { uint8_t y, x; uint16_t rows[16]; };
+    Shape shapes[MaxSprites];
+    int count = 0;
+    for (int i = 0; i < MaxSprites; ++i) {
+        const uint32_t attribute = v.SprTab + uint32_t(i) * 4;
+        const uint8_t y = VramAt(v, attribute);
+        if (y == TerminatorMode1) break;
+        if ((VramAt(v, attribute + 3) & 0x0F) == 0 && !ColourZeroShows(v)) continue;
+        Shape& shape = shapes[count++];
+        shape.y = y;
+        shape.x = VramAt(v, attribute + 1);
+        uint32_t number = VramAt(v, attribute + 2);
+        if (large) number &= 0xFC;
+        uint16_t any = 0;
+        for (int row = 0; row < size; ++row) {
+            shape.rows[row] = ShapeRow(v, number * 8 + uint32_t(row), large);
+            any |= shape.rows[row];
+        }
+        if (!any) --count;   // an empty shape touches nothing
+    }
+
+    // Offsets modulo 256 read as -size+1 ... size-1; anything else cannot overlap.
+    const auto nearOffset = [size](int difference, int& offset) {
+        offset = int8_t(uint8_t(difference));
+        return offset > -size && offset < size;
+    };
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            const Shape& a = shapes[i];
+            const Shape& b = shapes[j];
+            int dy, dx;
+            if (!nearOffset(a.y - b.y, dy) || !nearOffset(a.x - b.x, dx)) continue;
+            // Row ra of A lies beside row ra + dy of B.
+            for (int ra = std::max(0, -dy); ra < size && ra + dy < size; ++ra) {
+                const uint16_t rowA = a.rows[ra];
+                const uint16_t rowB = b.rows[ra + dy];
+                const uint16_t common = dx >= 0 ? uint16_t((rowA >> dx) & rowB) : uint16_t(rowA & (rowB >> -dx));
+                if (common) return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void PrepareSprites(Machine& m) {
@@ -127,46 +177,11 @@ void CheckSpriteCollision(Machine& m) {
     Vdp& v = m.vdp;
     v.VdpStatus[0] = uint8_t((v.VdpStatus[0] & 0x9F) | 0x1F);
     if (!v.Vram) return;
-    const bool large = LargeSprites(v);
-    const int size = large ? 16 : 8;
-
-    struct Shape { uint8_t y, x; uint16_t rows[16]; };
-    Shape shapes[MaxSprites];
-    int count = 0;
-    for (int i = 0; i < MaxSprites; ++i) {
-        const uint32_t attribute = v.SprTab + uint32_t(i) * 4;
-        const uint8_t y = VramAt(v, attribute);
-        if (y == TerminatorMode1) break;
-        if ((VramAt(v, attribute + 3) & 0x0F) == 0 && !ColourZeroShows(v)) continue;
-        Shape& shape = shapes[count++];
-        shape.y = y;
-        shape.x = VramAt(v, attribute + 1);
-        uint32_t number = VramAt(v, attribute + 2);
-        if (large) number &= 0xFC;
-        for (int row = 0; row < size; ++row) shape.rows[row] = ShapeRow(v, number * 8 + uint32_t(row), large);
+    SpriteState& s = v.sprites;
+    if (!s.CollisionKnown || s.CollisionChange != v.ChangeCount) {
+        s.Collided = SpritesCollide(v);
+        s.CollisionChange = v.ChangeCount;
+        s.CollisionKnown = true;
     }
-
-    // Offsets modulo 256 read as -size+1 ... size-1; anything else cannot overlap.
-    const auto nearOffset = [size](int difference, int& offset) {
-        offset = int8_t(uint8_t(difference));
-        return offset > -size && offset < size;
-    };
-    for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
-            const Shape& a = shapes[i];
-            const Shape& b = shapes[j];
-            int dy, dx;
-            if (!nearOffset(a.y - b.y, dy) || !nearOffset(a.x - b.x, dx)) continue;
-            // Row ra of A lies beside row ra + dy of B.
-            for (int ra = std::max(0, -dy); ra < size && ra + dy < size; ++ra) {
-                const uint16_t rowA = a.rows[ra];
-                const uint16_t rowB = b.rows[ra + dy];
-                const uint16_t common = dx >= 0 ? uint16_t((rowA >> dx) & rowB) : uint16_t(rowA & (rowB >> -dx));
-                if (common) {
-                    v.VdpStatus[0] |= StatusC;
-                    return;
-                }
-            }
-        }
-    }
+    if (s.Collided) v.VdpStatus[0] |= StatusC;
 }

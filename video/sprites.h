@@ -26,6 +26,11 @@ struct SpriteState {
     uint8_t SpriteLine[SpriteLineSize] = {};
     SpriteRecord selected[MaxSprites] = {};
     int selectedCount = 0;
+    // The collision found at the VDP change count CollisionChange: it holds
+    // until VRAM or a register is written.
+    bool CollisionKnown = false;
+    bool Collided = false;
+    uint32_t CollisionChange = 0;
 };
 
 // SCREEN 8 draws sprites with these fixed GGGRRRBB pixel values.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cpu/z80.h"
 #include "video/sprites.h"
 #include "video/vdp_commands.h"
 
@@ -98,6 +99,10 @@ struct Vdp {
     int TextFgColor = 0;
     int TextBgColor = 0;
     int VBlankCount = 0;
+    // Moves on with every write that can change the picture (VRAM, registers,
+    // palette, the blink colours, the vertical adjust taking effect): a
+    // frame drawn at an unchanged count would come out the same.
+    uint32_t ChangeCount = 0;
 
     SpriteState sprites;
     TransferState transfer;
@@ -125,8 +130,26 @@ void VDPOut(Machine& m, int reg, uint8_t value);
 // The last display line: 211 with R#9 LN set, else 191.
 int LastDisplayLine(const Machine& m);
 
-// Called three times per scanline; returns an interrupt request code.
+// Called TicksPerLine times per scanline; returns an interrupt request code.
+constexpr int TicksPerLine = 3;
 int LineTick(Machine& m);
+// The third tick of a scanline: the next line begins.
+int ScanLineTick(Machine& m);
+// While a port 99h pair is half written the VDP's time stands still, but the
+// host still gets its frame events (quit, pause, stop signals) and its pacing
+// once per frame's worth of ticks, or a program could hang the emulator.
+int StalledLineTick(Machine& m);
+// LineTick for a caller that has the VDP at hand: the two quiet ticks of a
+// line in line, the third through ScanLineTick.
+inline int QuickLineTick(Machine& m, Vdp& v) {
+    if (!v.ControlFirst) return StalledLineTick(m);
+    if (++v.LinePhase == 1) {
+        v.VdpStatus[2] &= uint8_t(~StatusHR);
+        return IrqNone;
+    }
+    if (v.LinePhase < TicksPerLine) return IrqNone;
+    return ScanLineTick(m);
+}
 enum class VdpEvent { Frame, Line };
 int VdpInterrupt(Machine& m, VdpEvent kind);
 

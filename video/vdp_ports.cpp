@@ -32,7 +32,10 @@ bool CompletesPair(uint8_t& latch, bool& first, uint8_t value) {
 
 void VdpWriteControl(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
-    if (!CompletesPair(v.ControlLatch, v.ControlFirst, value)) return;
+    if (!CompletesPair(v.ControlLatch, v.ControlFirst, value)) {
+        v.StalledTicks = 0;   // a stall counts from its first byte
+        return;
+    }
     switch (value >> 6) {
     case 0:
         v.ReadAddr = uint16_t((v.ControlLatch + (value << 8)) & AddressMask);
@@ -53,6 +56,7 @@ void VdpWriteData(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
     if (!v.ControlFirst) return;
     if (v.AccessPage) v.AccessPage[v.WriteAddr] = value;
+    ++v.ChangeCount;
     v.WriteAddr = (v.WriteAddr + 1) & AddressMask;
     v.ReadAddr = (v.ReadAddr + 1) & AddressMask;
     if (v.WriteAddr == 0) AdvanceAccessPage(v);
@@ -99,6 +103,7 @@ void VdpWritePalette(Machine& m, uint8_t value) {
     v.VdpPalette[i][0] = uint8_t(((v.PaletteLatch >> 4) & 7) * 32);
     v.VdpPalette[i][1] = uint8_t((value & 7) * 32);
     v.VdpPalette[i][2] = uint8_t((v.PaletteLatch & 7) * 32);
+    ++v.ChangeCount;
     MarkPaletteDirty(m);
 }
 

@@ -133,6 +133,7 @@ void VDPOut(Machine& m, int reg, uint8_t value) {
     Vdp& v = m.vdp;
     reg &= 0x3F;
     if (m.options.verbose & 2) printf("VDPOut (0x%02X,0x%02X)\n", reg, value);
+    ++v.ChangeCount;
     switch (reg) {
     case 0:
         ChangeMode(m, ModeCode(value, v.VdpRegs[1]));
@@ -189,6 +190,7 @@ void VdpResetRegisters(Machine& m) {
         for (int c = 0; c < 3; ++c) v.VdpPalette[i][c] = uint8_t(DefaultPalette[i][c] * 32);
     SelectAccessPage(v);   // follows R#14, now 0
     v.transfer = TransferState{};
+    ++v.ChangeCount;
 }
 
 void VdpReset(Machine& m) {

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int LinesPerFrame = 313;
-constexpr int TicksPerLine = 3;
 
 // Line of the line interrupt; L_end when none can occur in this frame.
 int LineInterruptLine(const Vdp& v, int lastLine) {
@@ -20,6 +19,10 @@ int LineInterruptLine(const Vdp& v, int lastLine) {
 void DecideFrame(Machine& m) {
     Vdp& v = m.vdp;
     const int pacing = SyncFrame(m);
+    if (m.host.FramesUnseen) {
+        v.DrawFrame = m.host.ScreenshotRequest > 0;
+        return;
+    }
     if (v.UpdatePeriod == 0) {
         v.DrawFrame = pacing != 0;
         return;
@@ -33,7 +36,7 @@ void DecideFrame(Machine& m) {
 
 // 80-column text: blinking characters alternate between the R#12 and R#7
 // colours, R#13 giving the frames of each phase.
-void StepBlink(Vdp& v) {
+void StepBlinkPhase(Vdp& v) {
     if (v.BlinkCount > 0) {
         --v.BlinkCount;
         return;
@@ -56,16 +59,12 @@ void StepBlink(Vdp& v) {
     }
 }
 
-// While a port 99h pair is half written the VDP's time stands still, but the
-// host still needs its frame events (quit, pause, stop signals) and its pacing
-// once per frame's worth of ticks, or a program could hang the emulator.
-int StallTick(Machine& m) {
-    Vdp& v = m.vdp;
-    if (++v.StalledTicks < LinesPerFrame * TicksPerLine) return IrqNone;
-    v.StalledTicks = 0;
-    HostFrameEvents(m);
-    SyncFrame(m);
-    return IrqNone;
+// Only the colours reach the picture; a new phase with the same colours
+// leaves it as it is.
+void StepBlink(Vdp& v) {
+    const int fg = v.TextFgColor, bg = v.TextBgColor;
+    StepBlinkPhase(v);
+    if (v.TextFgColor != fg || v.TextBgColor != bg) ++v.ChangeCount;
 }
 
 }  // namespace
@@ -111,19 +110,26 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
     return 0xFF;
 }
 
-int LineTick(Machine& m) {
+int StalledLineTick(Machine& m) {
     Vdp& v = m.vdp;
-    if (!v.ControlFirst) return StallTick(m);
-    v.StalledTicks = 0;   // only a stall of a whole frame counts
-    if (++v.LinePhase == 1) {
-        v.VdpStatus[2] &= uint8_t(~StatusHR);
-        return IrqNone;
-    }
-    if (v.LinePhase < TicksPerLine) return IrqNone;
+    if (++v.StalledTicks < LinesPerFrame * TicksPerLine) return IrqNone;
+    v.StalledTicks = 0;
+    HostFrameEvents(m);
+    SyncFrame(m);
+    return IrqNone;
+}
+
+int LineTick(Machine& m) {
+    return QuickLineTick(m, m.vdp);
+}
+
+int ScanLineTick(Machine& m) {
+    Vdp& v = m.vdp;
 
     if (++v.ScanLine >= LinesPerFrame) {
         v.ScanLine = 0;
         v.VdpStatus[2] &= uint8_t(~StatusVR);
+        if (v.VAdjust != v.PendingVAdjust) ++v.ChangeCount;
         v.VAdjust = v.PendingVAdjust;
     }
     v.VdpStatus[2] |= StatusHR;

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     hooks.romDirectory = runner.automation.romDirectory;
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
+    hooks.framesUnseen = true;
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());

@@ -56,14 +56,8 @@ TEST(Msx2Demos, BitmapSpriteDemoAtFrame300) {
     Picture shot, pinned;
     ASSERT_TRUE(ReadBmp(dir + "/shot.bmp", shot));
     ASSERT_TRUE(ReadPng(std::string(TAVO_SOURCE_DIR) + "/tests/integration/data/bmp_sprite-frame300.png", pinned));
-    ASSERT_EQ(shot.width, pinned.width);
-    ASSERT_EQ(shot.height, pinned.height);
-    int differences = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            if (shot.At(x, y) != pinned.At(x, y) && differences++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << " differs from the pinned picture";
-    EXPECT_EQ(differences, 0);
+    std::string where;
+    EXPECT_EQ(PixelDifferences(shot, pinned, where), 0) << where;
 
     const fs::path reference = fs::path(TAVO_SHARED_DIR) / "reference/bmp_sprite-msx2-6s.png";
     Picture other;

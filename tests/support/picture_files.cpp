@@ -39,3 +39,28 @@ bool ReadBmp(const std::string& path, Picture& out) {
         }
     return true;
 }
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buffer;
+    for (const Rgb& p : picture.pixels)
+        for (int c : p) buffer.push_back(uint8_t(c));
+    return png_image_write_to_file(&image, path.c_str(), 0, buffer.data(), 0, nullptr) != 0;
+}
+
+int PixelDifferences(const Picture& a, const Picture& b, std::string& where) {
+    if (a.width != b.width || a.height != b.height) {
+        where = "the sizes differ";
+        return a.width * a.height;
+    }
+    int differences = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.At(x, y) != b.At(x, y) && differences++ < 5)
+                where += "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs\n";
+    return differences;
+}

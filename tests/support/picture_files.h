@@ -16,3 +16,8 @@ struct Picture {
 bool ReadPng(const std::string& path, Picture& out);
 // Our screenshots: 8-bit BMP, palette of 256 BGR0 entries, rows bottom-up.
 bool ReadBmp(const std::string& path, Picture& out);
+// An RGB PNG of the picture; false when the file cannot be written.
+bool WritePng(const std::string& path, const Picture& picture);
+// Pixels where two pictures differ (every pixel when the sizes differ); where
+// names the first few.
+int PixelDifferences(const Picture& a, const Picture& b, std::string& where);

@@ -327,3 +327,35 @@ TEST(DrawSprites, HostileTablesStayInsideTheFrameBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The check is remembered between interrupt events; a write through the
+// ports that moves a sprite, changes its shape or its size is seen at once.
+TEST(SpriteCollision, FollowsEveryWriteThroughThePorts) {
+    SpriteMachine s(1);
+    s.SetPattern(4, std::vector<uint8_t>(32, 0x01));
+    s.Put(0, 50, 50, SolidPattern, 15);
+    s.Put(1, 50, 52, SolidPattern, 15);
+    const auto collides = [&] {
+        CheckSpriteCollision(*s.m);
+        return (s.m->vdp.VdpStatus[0] & StatusC) != 0;
+    };
+    const auto writeVram = [&](uint32_t address, uint8_t value) {
+        SetWriteAddress(*s.m, uint16_t(address));
+        VdpWriteData(*s.m, value);
+    };
+    const uint32_t second = s.m->vdp.SprTab + 4;
+    EXPECT_TRUE(collides());
+    EXPECT_TRUE(collides());
+    writeVram(second + 1, 120);   // X far away
+    EXPECT_FALSE(collides());
+    writeVram(second + 1, 57);    // 7 to the right: on A's last column
+    EXPECT_TRUE(collides());
+    writeVram(second + 2, 4);     // B shows only its last column, beside A
+    EXPECT_FALSE(collides());
+    WriteReg(*s.m, 1, 0x42);      // 16 x 16: A reaches over B's column
+    EXPECT_TRUE(collides());
+}
+
+}  // namespace

@@ -72,7 +72,7 @@ void Store(CpmMachine& m, uint16_t address, std::initializer_list<uint8_t> bytes
 }  // namespace
 
 CpmMachine::CpmMachine() {
-    for (int i = 0; i < 8; ++i) cpu.bus.PageTable[i] = memory + i * 0x2000;
+    for (int i = 0; i < 8; ++i) cpu.bus.PageTable[i] = cpu.bus.WritePage[i] = memory + i * 0x2000;
     cpu.bus.context = this;
     cpu.bus.ReadSubslotRegister = ReadSubslot;
     cpu.bus.WriteMemory = Write;
