@@ -30,7 +30,11 @@ struct HostState {
     uint32_t NextFrameTime = 0;
     int LateFrames = 0;
     bool timerInstalled = false;
-    bool joystickPresent = false;   // a joystick answered at start
+    // Joystick: on unless -joystick 0; present while a calibrated joystick
+    // answers; its axis counts measured at rest.
+    bool joystickEnabled = false;
+    bool joystickPresent = false;
+    uint32_t JoyCentreX = 0, JoyCentreY = 0;
 };
 
 // One byte from the keyboard (PC scan code set 1). True: the byte also goes to
@@ -50,6 +54,14 @@ uint16_t MatrixRowsOf(const std::vector<uint8_t>& codes);
 void WaitWhilePaused(Machine& m);
 void InstallKeyboard(Machine& m);
 void RestoreKeyboard(Machine& m);
+
+// Measures the joystick's rest position; false when no joystick answers.
+bool DetectJoystick(Machine& m);
+// Once per frame: the selected MSX joystick port from the PC joystick.
+void ReadJoystick(Machine& m);
+// The MSX joystick byte (active low) for axis counts and the port 201h button
+// bits, against the rest position in h.
+uint8_t JoystickByte(const HostState& h, uint32_t x, uint32_t y, uint8_t buttons, bool swap);
 
 // Once per frame, first thing in the frame interrupt event.
 void HostFrameEvents(Machine& m);
