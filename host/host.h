@@ -59,9 +59,6 @@ void RestoreKeyboard(Machine& m);
 bool DetectJoystick(Machine& m);
 // Once per frame: the selected MSX joystick port from the PC joystick.
 void ReadJoystick(Machine& m);
-// The MSX joystick byte (active low) for axis counts and the port 201h button
-// bits, against the rest position in h.
-uint8_t JoystickByte(const HostState& h, uint32_t x, uint32_t y, uint8_t buttons, bool swap);
 
 // Once per frame, first thing in the frame interrupt event.
 void HostFrameEvents(Machine& m);

@@ -34,6 +34,14 @@ uint8_t AxisBits(uint32_t count, uint32_t centre, uint8_t low, uint8_t high) {
     return 0;
 }
 
+// The MSX byte (active low) for the counts and port 201h's button bits.
+uint8_t JoystickByte(const HostState& h, uint32_t x, uint32_t y, uint8_t buttons, bool swap) {
+    uint8_t pressed = AxisBits(x, h.JoyCentreX, Left, Right) | AxisBits(y, h.JoyCentreY, Up, Down);
+    if (!(buttons & FirstButton)) pressed |= swap ? TriggerB : TriggerA;
+    if (!(buttons & SecondButton)) pressed |= swap ? TriggerA : TriggerB;
+    return uint8_t(AtRest & ~pressed);
+}
+
 }  // namespace
 
 bool DetectJoystick(Machine& m) {
@@ -42,13 +50,6 @@ bool DetectJoystick(Machine& m) {
     if (!JoystickCounts(m, x, y, buttons)) return false;
     Calibrate(m.host, x, y);
     return true;
-}
-
-uint8_t JoystickByte(const HostState& h, uint32_t x, uint32_t y, uint8_t buttons, bool swap) {
-    uint8_t pressed = AxisBits(x, h.JoyCentreX, Left, Right) | AxisBits(y, h.JoyCentreY, Up, Down);
-    if (!(buttons & FirstButton)) pressed |= swap ? TriggerB : TriggerA;
-    if (!(buttons & SecondButton)) pressed |= swap ? TriggerA : TriggerB;
-    return uint8_t(AtRest & ~pressed);
 }
 
 // A joystick that stops answering (unplugged) reads as one at rest; the
