@@ -8,6 +8,7 @@
 #include "app/help_page.h"
 #include "app/startup.h"
 #include "machine/machine.h"
+#include "storage/temporary_files.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
     m->platform = &platform;
     m->hooks = hooks;
     m->host.FramesUnseen = hooks && hooks->framesUnseen;
+    // From here on Ctrl+C, SIGTERM and SIGHUP end the run through the shutdown.
+    InstallStopSignals();
     const StartResult result = StartMachine(*m);
     ShutdownMachine(*m);
     return result == StartResult::Failed ? 1 : 0;

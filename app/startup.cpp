@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "storage/storage.h"
+#include "storage/temporary_files.h"
 #include "video/display.h"
 #include "video/palette.h"
 #include "video/screen.h"
@@ -96,25 +97,25 @@ void CloseStreams(Machine& m) {
     CloseSoundLog(m);
 }
 
-// The start prompt: any key starts, Esc cancels. A host that cannot deliver
-// keys at all starts at once.
+// The start prompt: any key starts, Esc cancels. The quit key (also closing
+// the window) and a stop signal cancel too: the user wants out, not in. A
+// host that cannot deliver keys at all starts at once.
 bool WaitForStartKey(Machine& m) {
     std::fflush(stdout);
     std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
-    if (!m.platform || !m.platform->ReadScanCodes) return true;
+    if (!m.platform || !m.platform->ReadScanCodes) return !StopRequested();
+    m.cpu.RunFlag = 1;
     m.host.PauseFlag = 1;
     WaitWhilePaused(m);
-    return !m.host.KeyState[EscapeKey];
+    return !m.host.KeyState[EscapeKey] && m.cpu.RunFlag && !StopRequested();
 }
 
-void DetectJoystick(Machine& m) {
+// The joystick option becomes the port index, whether or not one was found.
+void StartJoystick(Machine& m) {
+    m.host.joystickEnabled = m.options.joystick != 0;
     if (!m.options.joystick) return;
     Say(m, "Detecting joystick...");
-    int x, y, buttons;
-    Platform* p = m.platform;
-    bool found = p && p->ReadJoystick && p->ReadJoystick(p->context, &x, &y, &buttons);
-    m.host.joystickPresent = found;
-    Say(m, found ? "Found\n" : "Not found\n");
+    Say(m, DetectJoystick(m) ? "Found\n" : "Not found\n");
     m.options.joystick = m.options.joystick == 1 ? 0 : 1;
 }
 
@@ -219,7 +220,7 @@ StartResult PlatformStart(Machine& m) {
     // The host's screen, sound and input stand in for the PC's text mode here.
     if (!OpenHost(m)) return StartResult::Failed;
     DetectSvga(m);
-    DetectJoystick(m);
+    StartJoystick(m);
     SelectSoundDriver(m);
     FindScreenshotName(m);
 
@@ -254,6 +255,7 @@ void PlatformStop(Machine& m) {
 }
 
 void ShutdownMachine(Machine& m) {
+    HoldStopSignals();
     if (m.platformStarted) {
         PlatformStop(m);
         m.platformStarted = false;

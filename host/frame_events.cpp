@@ -72,6 +72,7 @@ void HostFrameEvents(Machine& m) {
     if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
     if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
+    ReadJoystick(m);
     if (m.host.MenuRequest) ServeMenu(m);
     if (StopRequested()) ServeStopRequest(m);
 }

@@ -30,7 +30,11 @@ struct HostState {
     uint32_t NextFrameTime = 0;
     int LateFrames = 0;
     bool timerInstalled = false;
-    bool joystickPresent = false;   // a joystick answered at start
+    // Joystick: on unless -joystick 0; present while a calibrated joystick
+    // answers; its axis counts measured at rest.
+    bool joystickEnabled = false;
+    bool joystickPresent = false;
+    uint32_t JoyCentreX = 0, JoyCentreY = 0;
     // No display watches: a frame is drawn only when a screenshot takes it.
     bool FramesUnseen = false;
 };
@@ -52,6 +56,11 @@ uint16_t MatrixRowsOf(const std::vector<uint8_t>& codes);
 void WaitWhilePaused(Machine& m);
 void InstallKeyboard(Machine& m);
 void RestoreKeyboard(Machine& m);
+
+// Measures the joystick's rest position; false when no joystick answers.
+bool DetectJoystick(Machine& m);
+// Once per frame: the selected MSX joystick port from the PC joystick.
+void ReadJoystick(Machine& m);
 
 // Once per frame, first thing in the frame interrupt event.
 void HostFrameEvents(Machine& m);

@@ -49,7 +49,7 @@ constexpr std::array<MatrixKey, 256> BuildScanCodeMap() {
 constexpr std::array<MatrixKey, 256> ScanCodeMap = BuildScanCodeMap();
 
 constexpr uint8_t RightCtrl = Extended + 0x1D;
-constexpr uint64_t IdleWait = 11932;   // 10 ms of host time between looks at the keyboard
+constexpr int IdleWaitMs = 10;   // the longest sleep between looks at the keyboard
 
 // The hot keys by their press code; each acts on press only, except F6.
 bool HandleHotKey(Machine& m, uint8_t code) {
@@ -169,8 +169,8 @@ void WaitWhilePaused(Machine& m) {
         uint8_t code;
         if (p->ReadScanCodes(p->context, &code, 1) == 1) {
             KeyboardEvent(m, code);
-        } else if (p->WaitUntil && p->Clock) {
-            p->WaitUntil(p->context, p->Clock(p->context) + IdleWait);
+        } else if (p->WaitForInput) {
+            p->WaitForInput(p->context, IdleWaitMs);
         }
     }
     ForgetUnreadKeys(m.host);

@@ -39,6 +39,9 @@ struct Platform {
     // Waits until Clock() reaches the given time (or returns at once when the
     // host does not pace, as the headless back-end).
     void (*WaitUntil)(void* context, uint64_t time) = nullptr;
+    // Sleeps until input may have arrived, at most the given time: the start
+    // prompt and a pause wait here without using the processor.
+    void (*WaitForInput)(void* context, int milliseconds) = nullptr;
 
     // The PC's sound cards, speaker, OPL and MPU-401 as software devices.
     // Null: none.
@@ -53,8 +56,11 @@ struct Platform {
     // A short tone on the PC speaker (the screenshot beep). Null: none.
     void (*Beep)(void* context, int frequency, int milliseconds) = nullptr;
 
-    // Joystick: axes in -32768..32767, buttons as bits 0 and 1. False: none.
-    bool (*ReadJoystick)(void* context, int* x, int* y, int* buttons) = nullptr;
+    // The game port (joystick A) as the PC measures it: two axis counts in
+    // 0..9999 with the stick at rest near the middle, 10000 for an axis that
+    // does not answer (no joystick), and the button byte of port 201h, bit 4
+    // low while the first button is held, bit 5 the second. Null: no port.
+    void (*ReadGamePort)(void* context, uint32_t* x, uint32_t* y, uint8_t* buttons) = nullptr;
 
     // The built-in menu runs on the console: one character, or -1 at end of input.
     int (*ConsoleGetChar)(void* context) = nullptr;

@@ -19,6 +19,9 @@ constexpr int RegistrySize = 32;
 char Registry[RegistrySize][PATH_MAX];
 
 volatile std::sig_atomic_t StopSignals = 0;
+// Set once the shutdown has begun: later signals are only noted, so that the
+// images being written back are finished.
+volatile std::sig_atomic_t StopSignalsHeld = 0;
 bool SignalsInstalled = false;
 
 constexpr int StopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
@@ -47,7 +50,7 @@ void RemoveRegisteredFiles() {
 }
 
 void OnStopSignal(int signal) {
-    if (StopSignals == 0) {
+    if (StopSignals == 0 || StopSignalsHeld) {
         StopSignals = 1;
         return;
     }
@@ -104,6 +107,10 @@ void InstallStopSignals() {
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+}
+
+void HoldStopSignals() {
+    StopSignalsHeld = 1;
 }
 
 bool StopRequested() {

@@ -22,4 +22,7 @@ void KeepTemporaryFile(const std::string& path);
 // changed images are written back; a second signal removes the temporary
 // files and ends the process at once. Installed once per process.
 void InstallStopSignals();
+// From now on (the shutdown has begun) a further signal no longer ends the
+// process: it would cut short the write-back of changed images.
+void HoldStopSignals();
 bool StopRequested();

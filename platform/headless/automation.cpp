@@ -123,6 +123,57 @@ bool AddMenu(Automation& a, const char* value) {
     return true;
 }
 
+struct JoystickName {
+    const char* name;
+    uint8_t bit;
+};
+
+constexpr JoystickName JoystickNames[] = {
+    {"UP", JoyUp},       {"DOWN", JoyDown}, {"LEFT", JoyLeft},          {"RIGHT", JoyRight},
+    {"A", JoyButtonA},   {"B", JoyButtonB}, {"UNPLUGGED", JoyUnplugged},
+};
+
+uint8_t JoystickBit(const std::string& name) {
+    for (const JoystickName& j : JoystickNames)
+        if (name == j.name) return j.bit;
+    return 0;
+}
+
+// FRAME:UP+LEFT+A:COUNT
+bool AddJoystickMove(Automation& a, const char* value) {
+    JoystickMove move;
+    std::string rest;
+    if (!SplitFrame(value, move.frame, rest)) return false;
+    size_t colon = rest.rfind(':');
+    if (colon == std::string::npos) return false;
+    char* end = nullptr;
+    long count = std::strtol(rest.c_str() + colon + 1, &end, 10);
+    if (*end || count < 1) return false;
+    move.frames = uint32_t(count);
+    std::string names = rest.substr(0, colon) + "+";
+    for (size_t start = 0, plus; (plus = names.find('+', start)) != std::string::npos; start = plus + 1) {
+        std::string name = names.substr(start, plus - start);
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        const uint8_t bit = JoystickBit(name);
+        if (!bit) {
+            std::printf("--joy: unknown direction or button '%s'\n", name.c_str());
+            return false;
+        }
+        move.held |= bit;
+    }
+    a.joystick.push_back(move);
+    return true;
+}
+
+bool SetStartKey(Automation& a, const std::string& name) {
+    a.startKeys.clear();
+    if (name == "none" || name == "NONE") return true;
+    std::vector<uint8_t> release;
+    if (!ScanCodeForKeyName(name, a.startKeys, release)) return false;
+    a.startKeys.insert(a.startKeys.end(), release.begin(), release.end());
+    return true;
+}
+
 bool HasOption(const std::vector<std::string>& args, std::initializer_list<const char*> names) {
     for (const std::string& arg : args)
         for (const char* name : names)
@@ -131,6 +182,13 @@ bool HasOption(const std::vector<std::string>& args, std::initializer_list<const
 }
 
 }  // namespace
+
+uint8_t JoystickAt(const std::vector<JoystickMove>& moves, uint32_t frame) {
+    uint8_t held = 0;
+    for (const JoystickMove& move : moves)
+        if (frame >= move.frame && frame - move.frame < move.frames) held |= move.held;
+    return held;
+}
 
 bool ScanCodesForCharacter(char c, std::vector<uint8_t>& press, std::vector<uint8_t>& release) {
     for (const CharacterKey& k : CharacterKeys) {
@@ -167,10 +225,12 @@ bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
     a.tavoArguments.push_back(argv[0]);
+    ScanCodeForKeyName("SPACE", a.startKeys, a.startKeys);
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool ours = arg == "--frames" || arg == "--screenshot" || arg == "--wav" ||
-                    arg == "--type" || arg == "--press" || arg == "--rom-dir" || arg == "--menu";
+                    arg == "--type" || arg == "--press" || arg == "--rom-dir" || arg == "--menu" ||
+                    arg == "--start-key" || arg == "--joy";
         if (!ours) {
             a.tavoArguments.push_back(arg);
             continue;
@@ -195,6 +255,10 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             ok = AddTyping(a, value);
         } else if (arg == "--menu") {
             ok = AddMenu(a, value);
+        } else if (arg == "--start-key") {
+            ok = SetStartKey(a, value);
+        } else if (arg == "--joy") {
+            ok = AddJoystickMove(a, value);
         } else {
             ok = AddPress(a, value);
         }

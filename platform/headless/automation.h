@@ -7,6 +7,14 @@
 
 #include "platform/headless/key_script.h"
 
+// --joy: what the joystick does for a number of frames from a frame on.
+struct JoystickMove {
+    uint32_t frame = 0, frames = 1;
+    uint8_t held = 0;   // JoyUp ... JoyUnplugged
+};
+constexpr uint8_t JoyUp = 0x01, JoyDown = 0x02, JoyLeft = 0x04, JoyRight = 0x08;
+constexpr uint8_t JoyButtonA = 0x10, JoyButtonB = 0x20, JoyUnplugged = 0x80;
+
 struct Automation {
     long frames = -1;            // -1: run until the quit hot key
     std::string screenshot;
@@ -14,12 +22,19 @@ struct Automation {
     std::string romDirectory;
     KeyScript keys;              // --type, --press and the hot key of --menu
     std::string menuInput;       // what the built-in menu reads, all --menu lines in order
+    // The key that answers the start prompt (--start-key, Space unless given);
+    // none: the prompt waits until a signal ends the run.
+    std::vector<uint8_t> startKeys;
+    std::vector<JoystickMove> joystick;   // a joystick is plugged in when any is given
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 
 // Splits the command line into the runner's options and the emulator's; adds
 // "-sync 0" and "-uperiod 1" unless given. False after printing an error.
 bool ParseAutomation(int argc, char** argv, Automation& out);
+
+// What the scripted joystick does at a frame: the JoyUp ... bits.
+uint8_t JoystickAt(const std::vector<JoystickMove>& moves, uint32_t frame);
 
 // The scan codes that type one character: Shift around it when needed.
 // False for characters the keyboard cannot type.

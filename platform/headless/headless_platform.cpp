@@ -1,8 +1,11 @@
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/automation.h"
 #include "platform/scan_code_queue.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -33,6 +36,15 @@ void WaitUntil(void* context, uint64_t time) {
     if (time > h.clock) h.clock = time;
 }
 
+// Nothing types here but the scripts, which run between frames: a run
+// waiting for a key (a pause, an unanswered prompt) waits for a signal, and
+// sleeps meanwhile.
+void WaitForInput(void* context, int milliseconds) {
+    HeadlessHost& h = Host(context);
+    h.clock += uint64_t(milliseconds) * 1193182 / 1000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 // The file records emulated time, so the output is taken whether or not the
 // emulation is paced.
 bool PcmOpen(void* context, int rate, int bits, bool) {
@@ -50,6 +62,20 @@ void PcmWrite(void* context, const uint8_t* samples, int count) {
 
 void Beep(void* context, int frequency, int milliseconds) {
     SpeakerBeep(Host(context).devices.speaker, frequency, milliseconds);
+}
+
+// A stick held to one side reads a quarter of the way from that end; at rest
+// the counts are in the middle.
+void ReadGamePort(void* context, uint32_t* x, uint32_t* y, uint8_t* buttons) {
+    HeadlessHost& h = Host(context);
+    const uint8_t held = h.joystickHeld;
+    *x = *y = 10000;
+    *buttons = 0xFF;
+    if (!h.joystickPlugged || (held & JoyUnplugged)) return;
+    auto count = [](bool low, bool high) { return low ? 1250u : high ? 8750u : 5000u; };
+    *x = count(held & JoyLeft, held & JoyRight);
+    *y = count(held & JoyUp, held & JoyDown);
+    *buttons = uint8_t(0xFF & ~((held & JoyButtonA) ? 0x10 : 0) & ~((held & JoyButtonB) ? 0x20 : 0));
 }
 
 int ConsoleGetChar(void* context) {
@@ -75,11 +101,13 @@ void InitHeadlessHost(HeadlessHost& host) {
     p.ReadScanCodes = ReadScanCodes;
     p.Clock = Clock;
     p.WaitUntil = WaitUntil;
+    p.WaitForInput = WaitForInput;
     p.soundDevices = &host.devices;
     p.PcmOpen = PcmOpen;
     p.PcmWrite = PcmWrite;
     p.Beep = Beep;
     p.ConsoleGetChar = ConsoleGetChar;
+    p.ReadGamePort = ReadGamePort;
 }
 
 bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits) {

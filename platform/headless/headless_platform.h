@@ -23,6 +23,9 @@ struct HeadlessHost {
     PaletteEntry palette[256] = {};
     int framesPresented = 0;
     PcSoundDevices devices;
+    // The joystick: plugged in or not, and its JoyUp ... bits (automation.h).
+    bool joystickPlugged = false;
+    uint8_t joystickHeld = 0;
     // Sound output, kept when a WAV file is wanted: mono samples as the sound
     // card plays them.
     bool keepAudio = false;

@@ -40,6 +40,7 @@ void OnFrame(void* context, Machine& m) {
     r.frame++;
     AdvanceClock(r, m);
     StepKeyScript(r.automation.keys, r.keys, m, r.frame);
+    r.host.joystickHeld = JoystickAt(r.automation.joystick, r.frame);
     if (r.automation.frames >= 0 && r.frame >= uint32_t(r.automation.frames))
         KeyboardEvent(m, QuitKey);
 }
@@ -68,11 +69,13 @@ int main(int argc, char** argv) {
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
     InitHeadlessHost(runner.host);
     runner.host.keepAudio = !runner.automation.wav.empty();
+    runner.host.joystickPlugged = !runner.automation.joystick.empty();
+    runner.host.joystickHeld = JoystickAt(runner.automation.joystick, 0);
     const std::string& menuInput = runner.automation.menuInput;
     runner.host.consoleScripted = !menuInput.empty();
     runner.host.console.assign(menuInput.begin(), menuInput.end());
-    // The start prompt is answered at once.
-    runner.host.scanCodes = {0x39, 0xB9};
+    // The start prompt is answered at once, unless asked otherwise.
+    runner.host.scanCodes.assign(runner.automation.startKeys.begin(), runner.automation.startKeys.end());
 
     RunHooks hooks;
     hooks.context = &runner;

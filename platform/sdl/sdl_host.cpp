@@ -2,6 +2,7 @@
 #include "platform/scan_code_queue.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@ constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot 
 constexpr char WindowTitle[] = "Tavo";
 constexpr char MenuWindowTitle[] = "Tavo - menu waiting in the terminal";
 constexpr int ConsolePollMs = 20;
+constexpr uint64_t SpinNs = 300000;   // the last 0.3 ms of a wait is spun
 // The audio queue is kept near 30 ms (20 to 60 ms over a frame's burst of
 // blocks): short enough that a key click is heard within 50 ms.
 constexpr int QueueTargetMs = 30, QueueBandMs = 4;
@@ -30,12 +32,6 @@ constexpr int QueueLimitMs = 120;
 constexpr int64_t SettlingBlocks = 240;
 
 SdlHost& Host(void* context) { return *static_cast<SdlHost*>(context); }
-
-void OpenController(SdlHost& h) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
-    for (int i = 0; i < SDL_NumJoysticks() && !h.controller; i++)
-        if (SDL_IsGameController(i)) h.controller = SDL_GameControllerOpen(i);
-}
 
 // Without a display SDL falls back to a driver whose window nobody sees; the
 // user would wait at a prompt that cannot be answered. Only a driver that the
@@ -64,7 +60,7 @@ bool Open(void* context) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    OpenController(h);
+    GamePortOpen(h.gamePort);
     h.open = true;
     return true;
 }
@@ -72,9 +68,8 @@ bool Open(void* context) {
 void Close(void* context) {
     SdlHost& h = Host(context);
     if (!h.open) return;
-    if (h.controller) SDL_GameControllerClose(h.controller);
+    GamePortClose(h.gamePort);
     if (h.audio) SDL_CloseAudioDevice(h.audio);
-    h.controller = nullptr;
     h.audio = 0;
     SdlDisplayClose(h.display);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
@@ -110,7 +105,7 @@ bool PollEvents(SdlHost& h) {
     SDL_Event event;
     bool closed = false;
     while (h.open && SDL_PollEvent(&event)) {
-        if (SdlDisplayHandleEvent(h.display, event)) continue;
+        if (SdlDisplayHandleEvent(h.display, event) || GamePortHandleEvent(h.gamePort, event)) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             QueueKey(h, event.key);
         } else if (event.type == SDL_QUIT) {
@@ -136,15 +131,26 @@ uint64_t Clock(void* context) {
     return uint64_t(counter * ClockRate / h.counterFrequency);
 }
 
-// Sleeps through most of the wait and spins the last millisecond, which
-// keeps the frame pacing close to the timer's granularity.
+// Sleeps until shortly before the time and spins only the rest: the
+// scheduler wakes a sleeper up to a few tenths of a millisecond late, so the
+// frames stay on time while the processor idles between them.
 void WaitUntil(void* context, uint64_t time) {
     for (;;) {
-        uint64_t now = Clock(context);
+        const uint64_t now = Clock(context);
         if (now >= time) return;
-        uint64_t ms = (time - now) * 1000 / ClockRate;
-        if (ms > 1) SDL_Delay(uint32_t(ms - 1));
+        const uint64_t ns = (time - now) * 1000000000 / ClockRate;
+        if (ns > SpinNs) {
+            const uint64_t sleep = ns - SpinNs;
+            timespec t{time_t(sleep / 1000000000), long(sleep % 1000000000)};
+            nanosleep(&t, nullptr);
+        }
     }
+}
+
+// The start prompt and a pause: woken by the first event, or after the time.
+void WaitForInput(void* context, int milliseconds) {
+    if (Host(context).open) SDL_WaitEventTimeout(nullptr, milliseconds);
+    else SDL_Delay(uint32_t(milliseconds));
 }
 
 // The device is opened with the card's format; SDL converts it to what the
@@ -235,19 +241,8 @@ void Beep(void* context, int frequency, int milliseconds) {
     SpeakerBeep(Host(context).devices.speaker, frequency, milliseconds);
 }
 
-bool ReadJoystick(void* context, int* x, int* y, int* buttons) {
-    SdlHost& h = Host(context);
-    if (!h.controller) return false;
-    SDL_GameControllerUpdate();
-    *x = SDL_GameControllerGetAxis(h.controller, SDL_CONTROLLER_AXIS_LEFTX);
-    *y = SDL_GameControllerGetAxis(h.controller, SDL_CONTROLLER_AXIS_LEFTY);
-    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) *x = -32768;
-    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) *x = 32767;
-    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_UP)) *y = -32768;
-    if (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) *y = 32767;
-    *buttons = (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_A) ? 1 : 0) |
-               (SDL_GameControllerGetButton(h.controller, SDL_CONTROLLER_BUTTON_B) ? 2 : 0);
-    return true;
+void ReadGamePort(void* context, uint32_t* x, uint32_t* y, uint8_t* buttons) {
+    GamePortRead(Host(context).gamePort, x, y, buttons);
 }
 
 // While the menu waits for the terminal the window still redraws when it
@@ -289,11 +284,12 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;
     platform.WaitUntil = WaitUntil;
+    platform.WaitForInput = WaitForInput;
     platform.PcmOpen = PcmOpen;
     platform.PcmWrite = PcmWrite;
     platform.PcmClose = PcmClose;
     platform.Beep = Beep;
-    platform.ReadJoystick = ReadJoystick;
+    platform.ReadGamePort = ReadGamePort;
     platform.ConsoleGetChar = ConsoleGetChar;
     platform.ShowMenuWaiting = ShowMenuWaiting;
 }

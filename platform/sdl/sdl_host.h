@@ -11,6 +11,7 @@
 #include "platform/pcm_pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_game_port.h"
 
 // How the audio queue fared, for the benchmark: depths in samples once the
 // output has settled, measured before each block (the lowest) and after it
@@ -36,7 +37,7 @@ struct SdlHost {
     uint64_t lastAudioWrite = 0;        // Clock() at the last block
     PcmPacing pacing;
     PcmQueueStats audioStats;
-    SDL_GameController* controller = nullptr;
+    SdlGamePort gamePort;
     uint64_t counterFrequency = 1;
 };
 

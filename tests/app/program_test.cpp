@@ -29,6 +29,9 @@ TEST(Program, OptionErrorsEndWithStatusOne) {
         {"a b c", "Excessive filename 'c'\n"},
         {"--frames", "--frames: Missing parameter\n"},
         {"--press 1:NOKEY:2", "--press: unknown key 'NOKEY'\n"},
+        {"--joy 1:UP+SIDEWAYS:2", "--joy: unknown direction or button 'SIDEWAYS'\n"},
+        {"--joy 1:UP", "--joy: bad value '1:UP'\n"},
+        {"--start-key NOKEY", "--start-key: bad value 'NOKEY'\n"},
     };
     for (const Case& c : cases) {
         ProgramResult r = RunHeadless(c.arguments);

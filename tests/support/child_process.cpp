@@ -1,0 +1,63 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr auto PollStep = std::chrono::milliseconds(10);
+
+}  // namespace
+
+Child StartChild(const std::string& dir, const std::string& tmp, const std::string& log,
+                 const std::function<int()>& body) {
+    Child child;
+    child.log = log;
+    child.pid = fork();
+    if (child.pid != 0) return child;
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    int none = open("/dev/null", O_RDONLY);
+    dup2(none, STDIN_FILENO);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    _exit(body());
+}
+
+std::string OutputOf(const Child& child) {
+    std::ifstream in(child.log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WaitForOutput(const Child& child, const std::string& text, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += int(PollStep.count())) {
+        if (OutputOf(child).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(PollStep);
+    }
+    return false;
+}
+
+int WaitForExit(Child& child, int timeoutMs) {
+    int status = 0;
+    for (int waited = 0; waited < timeoutMs; waited += int(PollStep.count())) {
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(PollStep);
+    }
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, &status, 0);
+    child.pid = -1;
+    return -1;
+}

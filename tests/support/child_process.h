@@ -1,0 +1,23 @@
+// A child process the test starts, watches through its output and stops
+// with signals, as a user's terminal or desktop would.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+struct Child {
+    pid_t pid = -1;
+    std::string log;   // standard output and standard error
+};
+
+// Forks; the child works in dir with TMPDIR set to tmp, writes its output to
+// log and exits with what body returns (body may exec).
+Child StartChild(const std::string& dir, const std::string& tmp, const std::string& log,
+                 const std::function<int()>& body);
+// True once the child's output holds text; false after timeoutMs.
+bool WaitForOutput(const Child& child, const std::string& text, int timeoutMs);
+std::string OutputOf(const Child& child);
+// The exit status; -1 when the child was ended by a signal or did not end
+// within timeoutMs (it is killed then).
+int WaitForExit(Child& child, int timeoutMs);
