@@ -116,7 +116,6 @@ bool Reset(Mpu401& mpu) {
     if (!mpu.synth) {
         if (mpu.soundFontMissing) return false;
         if (!IsSoundFont(mpu.soundFont)) {
-            std::printf("No SoundFont at %s: MIDI music is off\n", mpu.soundFont.c_str());
             mpu.soundFontMissing = true;
             return false;
         }

@@ -22,7 +22,7 @@ struct Mpu401 {
     std::string soundFont;
     bool uart = false;
     bool acknowledge = false;    // an FEh waits at the data port
-    bool soundFontMissing = false;
+    bool soundFontMissing = false;   // found at the first reset; the owner says so
     int rate = 0;                // samples per second rendered
     MidiParser parser;
     std::shared_ptr<MidiSynth> synth;

@@ -242,7 +242,7 @@ bool FmOplStart(Machine& m) {
     WriteOpl(m, RhythmRegister, 0x00);
     WriteOpl(m, NoteSelect, 0x00);
     s.started = true;
-    for (int c = 0; c < FmChannels; c++) LoadInstrument(m, c, 1, true);
+    for (int c = 0; c < FmChannels; c++) LoadPatch(m, Instruments[1], c);
     for (int reg = 0; reg < 0x40; reg++) FmOplWrite(m, uint8_t(reg), 0);
     s.cacheActive = true;
     return true;

@@ -1,5 +1,6 @@
 // The write path from the I/O ports and the SCC window to the current driver,
 // through the sound log, and the start and stop of the sound side.
+#include <cstdio>
 #include <cstdlib>
 
 #include "machine/machine.h"
@@ -53,6 +54,14 @@ void ReadBlaster(Machine& m) {
                   m.options.soundfont);
 }
 
+// The MIDI route asked for a synthesiser whose SoundFont is not there: the
+// user learns why the FM-PAC is silent, whatever the start-up messages.
+void SayMissingSoundFont(const Machine& m) {
+    const Platform* p = m.platform;
+    if (p && p->soundDevices && p->soundDevices->mpu.soundFontMissing)
+        std::printf("No SoundFont at %s: MIDI music is off\n", p->soundDevices->mpu.soundFont.c_str());
+}
+
 int Probe(Machine& m) {
     const int flags = ProbeFlags(m.options);
     int result = 0;
@@ -101,6 +110,7 @@ void SelectSoundDriver(Machine& m) {
         Say(m, "Detecting sound card... ");
         SayDetected(m, Probe(m));
     }
+    SayMissingSoundFont(m);
     StartAudioOutput(m);
 }
 

@@ -106,6 +106,26 @@ TEST(Mpu401Device, ResetAndUartModeAreAcknowledged) {
     EXPECT_EQ(MpuPortRead(mpu, 0x300), 0xFF);
 }
 
+// While the SoundFont loads, what the synthesiser is told waits in a queue
+// of fixed size; a full queue waits for the load, and nothing is lost.
+TEST(Mpu401Device, MessagesBeyondTheQueueWhileLoadingAreKept) {
+    if (!std::filesystem::exists(DefaultSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    Mpu401 mpu;
+    InstallMpu401(mpu, 0x330, nullptr);
+    MpuSetRate(mpu, 22222);
+    MpuPortWrite(mpu, 0x331, 0xFF);
+    MpuPortWrite(mpu, 0x331, 0x3F);
+    for (int i = 0; i < 20000; i++) {
+        MpuPortWrite(mpu, 0x330, 0xB0);
+        MpuPortWrite(mpu, 0x330, 0x07);
+        MpuPortWrite(mpu, 0x330, uint8_t(i & 0x7F));
+    }
+    for (uint8_t b : {0x90, 0x3C, 0x64}) MpuPortWrite(mpu, 0x330, b);
+    int32_t acc[256] = {};
+    MpuRender(mpu, acc, 256, 1 << 16);
+    EXPECT_GT(MpuActiveVoices(mpu), 0) << "the last note, after 20000 messages";
+}
+
 TEST(Mpu401Device, WithoutItsSoundFontItAnswersNothing) {
     Mpu401 mpu;
     InstallMpu401(mpu, 0x330, "/nonexistent/gm.sf2");
