@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/entry.h"
+#include "app/window_text.h"
 #include "cpu/z80.h"
 #include "host/host.h"
 #include "machine/bus.h"
@@ -104,6 +105,7 @@ bool WaitForStartKey(Machine& m) {
     std::fflush(stdout);
     std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
     if (!m.platform || !m.platform->ReadScanCodes) return !StopRequested();
+    ShowStartPromptInWindow(m);
     m.cpu.RunFlag = 1;
     m.host.PauseFlag = 1;
     WaitWhilePaused(m);
@@ -219,6 +221,7 @@ StartResult PlatformStart(Machine& m) {
 
     // The host's screen, sound and input stand in for the PC's text mode here.
     if (!OpenHost(m)) return StartResult::Failed;
+    ShowWindowTitle(m);
     DetectSvga(m);
     StartJoystick(m);
     SelectSoundDriver(m);

@@ -23,9 +23,16 @@ bool Held(const Machine& m, std::initializer_list<uint8_t> keys) {
     return true;
 }
 
+void ShowPaused(Machine& m, bool paused) {
+    Platform* p = m.platform;
+    if (p && p->ShowPaused) p->ShowPaused(p->context, paused);
+}
+
 void WaitOutPause(Machine& m) {
     m.sound.driver->Pause(m);
+    ShowPaused(m, true);
     WaitWhilePaused(m);
+    ShowPaused(m, false);
     m.sound.driver->Resume(m);
     m.host.NextFrameTime = TickCount(m);
 }

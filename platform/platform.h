@@ -25,6 +25,12 @@ struct Platform {
     // Show a frame of palette indices: height rows of width bytes, pitch apart.
     void (*PresentFrame)(void* context, const uint8_t* pixels, int width, int height,
                          int pitch, const PaletteEntry palette[256], Geometry geometry) = nullptr;
+    // A line of text in place of the picture (the start prompt), drawn in the
+    // 8x8 character set font (2048 bytes); it stays until the next frame.
+    void (*ShowText)(void* context, const char* text, const uint8_t* font) = nullptr;
+    // The window's title, and whether it says the emulation is paused.
+    void (*SetTitle)(void* context, const char* title) = nullptr;
+    void (*ShowPaused)(void* context, bool paused) = nullptr;
     // Whether the host display can show a picture of that size (the 640x480
     // mode needs it). Null: no limit, every geometry is available.
     bool (*DisplayCanShow)(void* context, int width, int height) = nullptr;

@@ -2,7 +2,8 @@
 # Installs what building and testing Tavo needs on a Debian machine, if missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev zlib1g-dev libadplug-dev
-          libfluidsynth-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev)
+          libfluidsynth-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev
+          libx11-dev xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

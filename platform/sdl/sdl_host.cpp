@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/sdl/sdl_keys.h"
+#include "platform/text_picture.h"
 
 namespace {
 
 constexpr uint64_t ClockRate = 1193182;
 constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot key does
-constexpr char WindowTitle[] = "Tavo";
-constexpr char MenuWindowTitle[] = "Tavo - menu waiting in the terminal";
+constexpr char MenuTitleEnd[] = " - menu waiting in the terminal";
+constexpr char PausedTitleEnd[] = " \u2014 Paused";
 constexpr int ConsolePollMs = 20;
 constexpr uint64_t SpinNs = 300000;   // the last 0.3 ms of a wait is spun
 // The audio queue is kept near 30 ms (20 to 60 ms over a frame's burst of
@@ -56,7 +57,7 @@ bool Open(void* context) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    if (!SdlDisplayOpen(h.display, WindowTitle)) {
+    if (!SdlDisplayOpen(h.display, h.title.c_str())) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
@@ -87,6 +88,42 @@ bool DisplayCanShow(void* context, int width, int height) {
     return h.open && SdlDisplayCanShow(h.display, width, height);
 }
 
+// The picture is the text in white on black until the first frame.
+void ShowText(void* context, const char* text, const uint8_t* font) {
+    SdlHost& h = Host(context);
+    if (!h.open) return;
+    static uint8_t pixels[TextPictureWidth * TextPictureHeight];
+    PaletteEntry palette[256] = {};
+    palette[TextForeground] = {255, 255, 255};
+    DrawTextPicture(pixels, text, font);
+    SdlDisplayPresent(h.display, pixels, TextPictureWidth, TextPictureHeight, TextPictureWidth, palette);
+}
+
+void ShowTitle(SdlHost& h, const char* end) {
+    if (h.display.window) SDL_SetWindowTitle(h.display.window, (h.title + end).c_str());
+}
+
+void SetTitle(void* context, const char* title) {
+    SdlHost& h = Host(context);
+    h.title = title;
+    ShowTitle(h, "");
+}
+
+void ShowPaused(void* context, bool paused) {
+    ShowTitle(Host(context), paused ? PausedTitleEnd : "");
+}
+
+// Only the command line chooses cartridges: changing one would mean building
+// the machine anew, which a running emulation does not do.
+void RefuseDrop(SDL_DropEvent& drop) {
+    if (drop.file) {
+        std::printf("%s was dropped on the window: cartridges are given on the command line "
+                    "(tavo %s)\n", drop.file, drop.file);
+        std::fflush(stdout);
+        SDL_free(drop.file);
+    }
+}
+
 void QueueKey(SdlHost& h, const SDL_KeyboardEvent& key) {
     if (key.repeat) return;
     uint8_t bytes[2];
@@ -108,6 +145,8 @@ bool PollEvents(SdlHost& h) {
         if (SdlDisplayHandleEvent(h.display, event) || GamePortHandleEvent(h.gamePort, event)) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             QueueKey(h, event.key);
+        } else if (event.type == SDL_DROPFILE) {
+            RefuseDrop(event.drop);
         } else if (event.type == SDL_QUIT) {
             // The menu would take the quit key as key state only: it comes
             // once the menu is gone.
@@ -265,7 +304,7 @@ int ConsoleGetChar(void* context) {
 void ShowMenuWaiting(void* context, bool waiting) {
     SdlHost& h = Host(context);
     h.menuWaiting = waiting;
-    if (h.display.window) SDL_SetWindowTitle(h.display.window, waiting ? MenuWindowTitle : WindowTitle);
+    ShowTitle(h, waiting ? MenuTitleEnd : "");
     if (!waiting && h.quitAfterMenu) QueueQuitKey(h);
     h.quitAfterMenu = false;
 }
@@ -281,6 +320,9 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.Close = Close;
     platform.PresentFrame = PresentFrame;
     platform.DisplayCanShow = DisplayCanShow;
+    platform.ShowText = ShowText;
+    platform.SetTitle = SetTitle;
+    platform.ShowPaused = ShowPaused;
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;
     platform.WaitUntil = WaitUntil;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/pc_sound_devices.h"
 #include "platform/pcm_pacing.h"
@@ -28,6 +29,7 @@ struct PcmQueueStats {
 struct SdlHost {
     SdlDisplay display;
     bool open = false;
+    std::string title = "Tavo";
     std::deque<uint8_t> scanCodes;
     bool menuWaiting = false;       // the built-in menu waits in the terminal
     bool quitAfterMenu = false;     // the window was closed meanwhile

@@ -1,5 +1,6 @@
 // Ctrl+C, SIGTERM and the window's close button end a run through the
-// shutdown sequence at every stage: the start prompt, running and paused.
+// shutdown sequence at every stage: the start prompt, running, paused and in
+// the built-in menu.
 // The child works on a compressed disk image, so that a temporary file
 // exists while it runs.
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int ExitTimeoutMs = 20000;
 
-enum class Stage { Prompt, Running, Paused };
+enum class Stage { Prompt, Running, Paused, Menu };
 
 struct StageCase {
     const char* name;
@@ -42,6 +43,8 @@ const StageCase Stages[] = {
     {"prompt", Stage::Prompt, {"--start-key", "none"}, {}},
     {"running", Stage::Running, {}, {0x39, 0xB9}},
     {"paused", Stage::Paused, {"--press", "5:43:1"}, {0x39, 0xB9, 0x43, 0xC3}},   // F9
+    // Right Ctrl + F9; the menu waits for the terminal.
+    {"menu", Stage::Menu, {"--menu", "5:"}, {0x39, 0xB9, 0xE0, 0x1D, 0x43, 0xC3, 0xE0, 0x9D}},
 };
 
 class CleanEnd : public testing::Test {
@@ -69,7 +72,10 @@ protected:
     // sends the signal and checks the end.
     void StopAndCheck(Child& child, Stage stage, int signal, const std::string& what) {
         ASSERT_TRUE(WaitForOutput(child, "any other key to start", ExitTimeoutMs)) << OutputOf(child);
-        std::this_thread::sleep_for(std::chrono::milliseconds(stage == Stage::Prompt ? 100 : 700));
+        if (stage == Stage::Menu) {
+            ASSERT_TRUE(WaitForOutput(child, "Available commands are:", ExitTimeoutMs)) << OutputOf(child);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(stage == Stage::Running || stage == Stage::Paused ? 700 : 100));
         kill(child.pid, signal);
         const int status = WaitForExit(child, ExitTimeoutMs);
         const std::string output = OutputOf(child);

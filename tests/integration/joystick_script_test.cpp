@@ -20,6 +20,8 @@ std::string ReportedBy(const std::string& options) {
     std::string dir = MakeScratchDirectory("joy");
     ProgramResult r = RunHeadless("--frames 300 " + options + " -printer joy.txt '" + JoyEchoRom + "'", dir);
     EXPECT_EQ(r.status, 0) << r.output;
+    const bool supported = options.find("-joystick 0") == std::string::npos;
+    EXPECT_EQ(r.output.find("Detecting joystick...Found\n") != std::string::npos, supported) << r.output;
     std::ifstream in(dir + "/joy.txt", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

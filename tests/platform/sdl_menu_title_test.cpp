@@ -1,5 +1,6 @@
-// The SDL window while the built-in menu waits in the terminal. SDL's dummy
-// video driver gives a window without a display.
+// The SDL window's title (machine, cartridge, pause, the menu waiting in the
+// terminal) and the events it serves. SDL's dummy video driver gives a window
+// without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/window_text.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/sdl/sdl_host.h"
@@ -101,4 +103,46 @@ TEST_F(SdlWindow, ClosingTheWindowDuringTheMenuQuitsAfterIt) {
     EXPECT_EQ(m->cpu.RunFlag, 1);
     Frame();
     EXPECT_EQ(m->cpu.RunFlag, 0);
+}
+
+// The title names the machine and the cartridge, and says Paused while the
+// pause waits for a key.
+TEST_F(SdlWindow, TheTitleNamesTheMachineAndCartridgeAndThePause) {
+    m->host.MenuRequest = 0;
+    m->options.model = 2;
+    m->options.cartAGiven = "games/game.rom";
+    ShowWindowTitle(*m);
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo \u2014 MSX2+ \u2014 game.rom");
+
+    static std::string titleWhilePaused;
+    titleWhilePaused.clear();
+    static SdlHost* window = host.get();
+    window = host.get();
+    platform.WaitForInput = [](void*, int) {
+        titleWhilePaused = SDL_GetWindowTitle(window->display.window);
+        SDL_Event press{};
+        press.type = SDL_KEYDOWN;
+        press.key.keysym.scancode = SDL_SCANCODE_A;
+        SDL_PushEvent(&press);
+    };
+    m->host.PauseFlag = 1;
+    Frame();
+    EXPECT_EQ(titleWhilePaused, "Tavo \u2014 MSX2+ \u2014 game.rom \u2014 Paused");
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo \u2014 MSX2+ \u2014 game.rom");
+    EXPECT_EQ(m->host.PauseFlag, 0);
+}
+
+// A file dropped on the window is refused with a line on the terminal.
+TEST_F(SdlWindow, ADroppedFileIsRefusedPolitely) {
+    m->host.MenuRequest = 0;
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("other.rom");
+    SDL_PushEvent(&drop);
+    testing::internal::CaptureStdout();
+    Frame();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("other.rom was dropped on the window: cartridges are given on the command line"),
+              std::string::npos) << said;
+    EXPECT_EQ(m->cpu.RunFlag, 1);
 }

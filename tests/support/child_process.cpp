@@ -20,14 +20,20 @@ Child StartChild(const std::string& dir, const std::string& tmp, const std::stri
                  const std::function<int()>& body) {
     Child child;
     child.log = log;
+    int input[2] = {-1, -1};
+    if (pipe(input) != 0) return child;
     child.pid = fork();
-    if (child.pid != 0) return child;
+    if (child.pid != 0) {
+        close(input[0]);
+        child.input = input[1];
+        return child;
+    }
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
-    int none = open("/dev/null", O_RDONLY);
-    dup2(none, STDIN_FILENO);
+    dup2(input[0], STDIN_FILENO);
+    close(input[1]);
     setenv("TMPDIR", tmp.c_str(), 1);
     _exit(body());
 }
@@ -49,6 +55,8 @@ bool WaitForOutput(const Child& child, const std::string& text, int timeoutMs) {
 
 int WaitForExit(Child& child, int timeoutMs) {
     int status = 0;
+    if (child.input >= 0) close(child.input);
+    child.input = -1;
     for (int waited = 0; waited < timeoutMs; waited += int(PollStep.count())) {
         if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
             child.pid = -1;

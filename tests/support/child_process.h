@@ -9,10 +9,12 @@
 struct Child {
     pid_t pid = -1;
     std::string log;   // standard output and standard error
+    int input = -1;    // the child's standard input, a pipe nobody writes to
 };
 
-// Forks; the child works in dir with TMPDIR set to tmp, writes its output to
-// log and exits with what body returns (body may exec).
+// Forks; the child works in dir with TMPDIR set to tmp, reads a terminal
+// where nobody types, writes its output to log and exits with what body
+// returns (body may exec).
 Child StartChild(const std::string& dir, const std::string& tmp, const std::string& log,
                  const std::function<int()>& body);
 // True once the child's output holds text; false after timeoutMs.
