@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev zlib1g-dev libadplug-dev
           libfluidsynth-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev
           libx11-dev xvfb)
+# "fuzz": also clang and its sanitizer runtimes, for scripts/fuzz.sh.
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

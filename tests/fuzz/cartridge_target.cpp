@@ -49,6 +49,7 @@ bool FuzzCartridge(const uint8_t* data, size_t size) {
     }
     WritePrimarySlot(m, two ? 0xE4 : 0xD4);
     ok = ok && WindowsReadable(m);
+    SilenceStdout();   // an unknown mapper type says so at every write
     for (size_t i = 0; i + 2 < ops.size() && ok; i += 3) {
         const uint16_t address = uint16_t(ops[i] | ops[i + 1] << 8);
         if ((ops[i] & 0x0F) == 0x0F)
@@ -57,6 +58,7 @@ bool FuzzCartridge(const uint8_t* data, size_t size) {
             WriteMemory(m, address, ops[i + 2]);
         ok = WindowsReadable(m);
     }
+    RestoreStdout();
     ReleaseCartridges(m);
     return ok;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr const char* Models[] = {"-msx1", "-msx2", "-msx2+"};
-constexpr int Frames = 240;   // C-BIOS shows its logo for about 200 frames first
+constexpr int Frames = 160;   // C-BIOS starts the cartridge after 126-137 frames
 constexpr size_t CodeStart = 0x10;
 
 // "AB" and the init address 4010h, so that the BIOS starts the code at once.
