@@ -54,12 +54,12 @@ uint64_t RunInstructions(Z80& home) {
 #if defined(__GNUC__) && !defined(TAVO_SWITCH_DISPATCH)
 #define Z80_TARGET(n) &&op_##n,
     static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
-#define Z80_NEXT()                                 \
-    if (z.CycleCounter <= 0) goto done;            \
-    ++z.RCounter;                             \
-    op = FetchByte(z);                             \
-    z.CycleCounter -= cycles[op];            \
-    ++started;                                     \
+#define Z80_NEXT()                      \
+    if (z.CycleCounter <= 0) goto done; \
+    ++z.RCounter;                       \
+    op = FetchByte(z);                  \
+    z.CycleCounter -= cycles[op];       \
+    ++started;                          \
     goto* targets[op];
 #define Z80_CASE(n)         \
     op_##n:                 \
