@@ -108,12 +108,14 @@ int main() {
         const double drawn = BestMicroseconds(
             [&] {
                 m->vdp.FrameFlag = false;
+                InvalidatePicture(*m);   // drawn as a changed frame is
                 RefreshScreen(*m, 0, 211);
             },
             500);
         const double presented = BestMicroseconds(
             [&] {
                 m->vdp.FrameFlag = true;
+                InvalidatePicture(*m);
                 RefreshScreen(*m, 0, 211);
             },
             500);

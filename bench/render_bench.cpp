@@ -74,6 +74,7 @@ double MicrosecondsPerFrame(Machine& m) {
         auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < FramesPerBatch; frame++) {
             m.vdp.FrameFlag = true;
+            InvalidatePicture(m);   // drawn as a changed frame is
             RefreshScreen(m, 0, 191);
         }
         std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;

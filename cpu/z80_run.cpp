@@ -44,21 +44,22 @@ template <int Op>
 
 // The instructions of one slice: each is charged before it runs, the last one
 // may overshoot the budget. With GNU C every handler ends in its own fetch and
-// indirect jump to the next (direct threading); otherwise one switch.
+// indirect jump to the next (direct threading); otherwise, or when built with
+// TAVO_SWITCH_DISPATCH, one switch.
 uint64_t RunInstructions(Z80& home) {
     Z80Fast z(home);
     const Z80CycleTable& cycles = home.CyclesMain;
     uint64_t started = 0;
     uint8_t op;
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(TAVO_SWITCH_DISPATCH)
 #define Z80_TARGET(n) &&op_##n,
     static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
-#define Z80_NEXT()                                 \
-    if (z.CycleCounter <= 0) goto done;            \
-    ++z.RCounter;                             \
-    op = FetchByte(z);                             \
-    z.CycleCounter -= cycles[op];            \
-    ++started;                                     \
+#define Z80_NEXT()                      \
+    if (z.CycleCounter <= 0) goto done; \
+    ++z.RCounter;                       \
+    op = FetchByte(z);                  \
+    z.CycleCounter -= cycles[op];       \
+    ++started;                          \
     goto* targets[op];
 #define Z80_CASE(n)         \
     op_##n:                 \
@@ -70,6 +71,7 @@ uint64_t RunInstructions(Z80& home) {
     ++started;
     goto* targets[op];
     Z80_OPCODES(Z80_CASE)
+done:
 #else
 #define Z80_CASE(n)             \
     case n:                     \
@@ -83,7 +85,6 @@ uint64_t RunInstructions(Z80& home) {
         switch (op) { Z80_OPCODES(Z80_CASE) }
     } while (z.CycleCounter > 0);
 #endif
-done:
     z.Store();
     return started;
 }

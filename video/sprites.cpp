@@ -50,7 +50,8 @@ void SelectSprites(Vdp& v, int y) {
     const bool magnified = Magnified(v);
     bool plainSelected = false;
     s.selectedCount = 0;
-    for (int i = 0; i < s.SpriteCount && s.selectedCount < s.SpriteLimit; ++i) {
+    for (int k = 0; k < s.CoveringCount && s.selectedCount < s.SpriteLimit; ++k) {
+        const int i = s.Covering[k];
         int row = y - s.SpriteTop[i];
         if (row < 0 || row >= s.SpriteHeight) continue;
         if (magnified) row /= 2;
@@ -143,6 +144,20 @@ void PrepareSprites(Machine& m) {
     }
     s.SpriteHeight = (LargeSprites(v) ? 16 : 8) << (Magnified(v) ? 1 : 0);
     s.SpriteLimit = m.options.sprite == 0 ? MaxSprites : modeTwo ? 8 : 4;
+    s.CoveringCount = s.SpriteCount;
+    for (int i = 0; i < s.SpriteCount; ++i) s.Covering[i] = uint8_t(i);
+}
+
+// A sprite covering no line of the band is never selected there, and the
+// others keep their order: the selection comes out the same.
+void KeepSpritesCovering(Machine& m, int y1, int y2) {
+    SpriteState& s = m.vdp.sprites;
+    int kept = 0;
+    for (int k = 0; k < s.CoveringCount; ++k) {
+        const int i = s.Covering[k];
+        if (s.SpriteTop[i] <= y2 && s.SpriteTop[i] + s.SpriteHeight > y1) s.Covering[kept++] = uint8_t(i);
+    }
+    s.CoveringCount = kept;
 }
 
 int RenderSpriteLine(Machine& m, int y) {

@@ -26,6 +26,10 @@ struct SpriteState {
     uint8_t SpriteLine[SpriteLineSize] = {};
     SpriteRecord selected[MaxSprites] = {};
     int selectedCount = 0;
+    // The sprites, in number order, that lines are selected from: all of
+    // them, or those covering some line of the band being drawn.
+    uint8_t Covering[MaxSprites] = {};
+    int CoveringCount = 0;
     // The collision found at the VDP change count CollisionChange: it holds
     // until VRAM or a register is written.
     bool CollisionKnown = false;
@@ -40,6 +44,8 @@ inline constexpr uint8_t Screen8SpriteColours[16] = {
 };
 
 void PrepareSprites(Machine& m);
+// After PrepareSprites: only sprites covering some line of y1-y2 are visited.
+void KeepSpritesCovering(Machine& m, int y1, int y2);
 // Fills SpriteLine for display line y; returns one past the last index to copy.
 int RenderSpriteLine(Machine& m, int y);
 // Draws the sprites of display lines y1-y2 into FrameBuffer, choosing the

@@ -81,6 +81,7 @@ void DrawSprites(Machine& m, int y1, int y2) {
     y2 = std::clamp(y2, 0, MaxDisplayLine);
     if (y1 > y2) std::swap(y1, y2);
     PrepareSprites(m);
+    KeepSpritesCovering(m, y1, y2);
     switch (ChooseVariant(m)) {
     case SpriteVariant::Standard: DrawBand<SpriteVariant::Standard>(m, y1, y2); break;
     case SpriteVariant::Wide: DrawBand<SpriteVariant::Wide>(m, y1, y2); break;

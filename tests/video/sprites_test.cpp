@@ -359,3 +359,33 @@ TEST(SpriteCollision, FollowsEveryWriteThroughThePorts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawing a band visits only the sprites covering one of its lines; every line
+// must come out as when all sprites are looked at.
+TEST(Sprites, VisitingOnlyTheCoveringSpritesChangesNoLine) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 100; ++round) {
+        SpriteMachine s(1 + round % 8, 2);
+        for (uint32_t i = 0; i < s.m->vdp.VramSize; ++i) s.m->vdp.Vram[i] = uint8_t(random());
+        for (int i = 0; i < 32; ++i) s.m->vdp.Vram[s.m->vdp.SprTab + i * 4] = uint8_t(random() % 240);
+        WriteReg(*s.m, 1, uint8_t(0x40 | (random() & 3)));
+        s.m->options.sprite = round & 1;
+        const int y1 = int(random() % 212), y2 = std::min(211, y1 + int(random() % 40));
+        SpriteState& state = s.m->vdp.sprites;
+        for (int y = y1; y <= y2; ++y) {
+            std::fill(std::begin(state.SpriteLine), std::end(state.SpriteLine), 0);
+            PrepareSprites(*s.m);
+            const int allEnd = RenderSpriteLine(*s.m, y);
+            const std::vector<uint8_t> all(std::begin(state.SpriteLine), std::end(state.SpriteLine));
+            std::fill(std::begin(state.SpriteLine), std::end(state.SpriteLine), 0);
+            PrepareSprites(*s.m);
+            KeepSpritesCovering(*s.m, y1, y2);
+            ASSERT_EQ(RenderSpriteLine(*s.m, y), allEnd) << "round " << round << " line " << y;
+            ASSERT_TRUE(std::equal(all.begin(), all.end(), std::begin(state.SpriteLine))) << "round " << round;
+        }
+    }
+}
+
+}  // namespace

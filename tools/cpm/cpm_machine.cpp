@@ -111,6 +111,10 @@ uint64_t RunCpmProgram(CpmMachine& m) {
     // A RET from the program returns to 0000h: a warm boot.
     m.cpu.regs.SP.w = BdosEntry - 2;
     Store(m, BdosEntry - 2, {0x00, 0x00});
-    RunCpu(m.cpu);
+    // RunCpu with the tick counted directly: it never requests an interrupt.
+    do {
+        RunSliceInstructions(m.cpu);
+        Tick(&m);
+    } while (m.cpu.RunFlag);
     return m.cyclesAtExit;
 }
