@@ -11,6 +11,7 @@
 #include "sound/fm_opl.h"
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
+#include "sound/speaker_backend.h"
 
 struct Machine;
 
@@ -26,6 +27,7 @@ struct SoundState {
     BlasterSettings blaster;
     OutputState standIn;              // the uninitialised table's flags
     SoundBlasterBackend soundBlaster;
+    SpeakerBackend speaker;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
     AudioStream stream;

@@ -12,13 +12,13 @@
 namespace {
 
 // The back-ends in probing order, each tried when -sound names it or is 255.
-// The AWE32 (5), Gravis Ultrasound (4), Adlib (2) and PC speaker (1)
-// back-ends take their places here as they are built.
+// The AWE32 (5), Gravis Ultrasound (4) and Adlib (2) back-ends take their
+// places here as they are built; the PC speaker always answers, so it is last.
 struct ProbeEntry {
     int option;
     const SoundDriver* driver;
 };
-constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}};
+constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}, {1, &PcSpeakerDriver}};
 constexpr int ProbeAll = 255;
 constexpr uint16_t DefaultMidiPort = 0x330;
 
