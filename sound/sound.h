@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sound/adlib_backend.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
 #include "sound/fm_midi.h"
@@ -15,19 +16,17 @@
 
 struct Machine;
 
-// The table that is current when no back-end was chosen (the Adlib
-// back-end's, uninitialised): it plays nothing, but the keyboard click, mute
-// and pause still act on the PC speaker.
-extern const SoundDriver SilentDriver;
-
 struct SoundState {
-    const SoundDriver* driver = &SilentDriver;
+    // When no back-end was chosen, the Adlib back-end's table stands in,
+    // uninitialised: it plays nothing, but the keyboard click, mute and pause
+    // still act on the PC speaker.
+    const SoundDriver* driver = &AdlibDriver;
     uint8_t MasterVolume = 10;        // 0..15, the -volume option
     std::FILE* SoundLog = nullptr;    // the register stream, when -logsnd is given
     BlasterSettings blaster;
-    OutputState standIn;              // the uninitialised table's flags
     SoundBlasterBackend soundBlaster;
     SpeakerBackend speaker;
+    AdlibBackend adlib;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
     AudioStream stream;

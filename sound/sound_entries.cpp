@@ -12,13 +12,14 @@
 namespace {
 
 // The back-ends in probing order, each tried when -sound names it or is 255.
-// The AWE32 (5), Gravis Ultrasound (4) and Adlib (2) back-ends take their
-// places here as they are built; the PC speaker always answers, so it is last.
+// The AWE32 (5) and Gravis Ultrasound (4) back-ends take their places here as
+// they are built; the PC speaker always answers, so it is last.
 struct ProbeEntry {
     int option;
     const SoundDriver* driver;
 };
-constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}, {1, &PcSpeakerDriver}};
+constexpr ProbeEntry ProbeOrder[] = {
+    {3, &SoundBlasterDriver}, {2, &AdlibDriver}, {1, &PcSpeakerDriver}};
 constexpr int ProbeAll = 255;
 constexpr uint16_t DefaultMidiPort = 0x330;
 
@@ -102,8 +103,8 @@ void SelectSoundDriver(Machine& m) {
     if (o.sound < 0) o.sound = 0;
     if (o.sound > 5) o.sound = ProbeAll;
     m.sound.MasterVolume = o.volume;
-    m.sound.driver = &SilentDriver;
-    m.sound.standIn = OutputState{};
+    m.sound.driver = &AdlibDriver;
+    m.sound.adlib = AdlibBackend{};
     m.sound.stream = AudioStream{};
     ReadBlaster(m);
     if (o.sound != 0) {
