@@ -3,13 +3,12 @@
 // running, counting the 291 envelope ticks, a frame's worth of register
 // writes 50 times a second and the rendering of the stream (the platform's
 // software device included). Goal: under 2 % of one core each.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "bench/process_time.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
 #include "sound/sound.h"
@@ -17,12 +16,6 @@
 namespace {
 
 constexpr int TicksPerSecond = 291, FramesPerSecond = 50;
-
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct Bench {
     std::unique_ptr<Machine> owner = std::make_unique<Machine>();
