@@ -30,6 +30,7 @@ struct Bench {
         m.options.sound = sound;
         m.options.speakerchannels[0] = 7;   // an SCC channel first: the list is walked
         unsetenv("BLASTER");
+        unsetenv("ULTRASND");
         SelectSoundDriver(m);
     }
     ~Bench() { ShutdownSound(m); }
@@ -96,5 +97,6 @@ int main() {
     Report(1, "PC speaker");
     Report(2, "Adlib, OPL3");
     Report(3, "Sound Blaster 16");
+    Report(4, "Gravis Ultrasound");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "sound/blaster_settings.h"
 #include "sound/fm_midi.h"
 #include "sound/fm_opl.h"
+#include "sound/gus_backend.h"
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
 #include "sound/speaker_backend.h"
@@ -27,6 +28,7 @@ struct SoundState {
     SoundBlasterBackend soundBlaster;
     SpeakerBackend speaker;
     AdlibBackend adlib;
+    GusBackend gus;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
     AudioStream stream;

@@ -28,8 +28,8 @@ constexpr double DefaultWavRate = 22222;
 constexpr double DefaultFrameSamples = DefaultWavRate / 50;
 
 // The sample that lies some frames after origin.
-inline size_t FramesAfter(size_t origin, double frames) {
-    return origin + size_t(frames * DefaultFrameSamples);
+inline size_t FramesAfter(size_t origin, double frames, double rate = DefaultWavRate) {
+    return origin + size_t(frames * rate / 50);
 }
 
 // A measured pitch within 2 % of the expected one.
