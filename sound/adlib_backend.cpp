@@ -6,6 +6,7 @@
 
 #include "machine/machine.h"
 #include "sound/fm_route.h"
+#include "sound/model_backend.h"
 #include "sound/opl_port.h"
 
 namespace {
@@ -228,32 +229,10 @@ void ToggleMute(Machine& m) {
     else Pause(m);
 }
 
-void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
-    AdlibBackend& a = Backend(m);
-    if (a.initialised) ModelWritePsg(m, a.model, Hooks, reg, value);
-}
-
-void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
-    AdlibBackend& a = Backend(m);
-    if (a.initialised && a.sccOn && reg >= 0x80) ModelWriteScc(m, a.model, Hooks, reg, value);
-}
-
-void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
-    AdlibBackend& a = Backend(m);
-    if (a.initialised) WriteFmRoute(m, a.FmRoute, reg, value);
-}
-
-void TimerTick(Machine& m) {
-    AdlibBackend& a = Backend(m);
-    if (a.initialised) ModelEnvelopeStep(m, a.model, Hooks);
-}
-
 // The OPL's level is not the master volume's.
 void NoVolume(Machine&) {}
 
-void SetClick(Machine& m, int bit) {
-    ApplyClick(m, Backend(m).output, bit);
-}
+using Ops = ModelBackendOps<AdlibBackend, Backend, Hooks>;
 
 }  // namespace
 
@@ -261,5 +240,6 @@ BlockFnumber AdlibPitch(uint16_t period) {
     return PitchTable[period & 0x0FFF];
 }
 
-const SoundDriver AdlibDriver = {Init,    Shutdown,   Resume,   Pause,    ToggleMute, WritePsg,
-                                 WriteScc, WriteFm,   TimerTick, NoVolume, NoVolume,   SetClick};
+const SoundDriver AdlibDriver = {Init,          Shutdown,     Resume,      Pause,
+                                 ToggleMute,    Ops::WritePsg, Ops::WriteScc, Ops::WriteFm,
+                                 Ops::TimerTick, NoVolume,    NoVolume,    Ops::SetClick};

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/fm_route.h"
+#include "sound/model_backend.h"
 #include "sound/sample_bank.h"
 
 namespace {
@@ -279,45 +280,19 @@ void ToggleMute(Machine& m) {
     else Pause(m);
 }
 
-void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
-    GusBackend& g = Backend(m);
-    if (g.initialised) ModelWritePsg(m, g.model, Hooks, reg, value);
-}
-
-void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
-    GusBackend& g = Backend(m);
-    if (g.initialised && g.sccOn) ModelWriteScc(m, g.model, Hooks, reg, value);
-}
-
-void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
-    GusBackend& g = Backend(m);
-    if (g.initialised) WriteFmRoute(m, g.FmRoute, reg, value);
-}
-
-void TimerTick(Machine& m) {
-    GusBackend& g = Backend(m);
-    if (g.initialised) ModelEnvelopeStep(m, g.model, Hooks);
-}
-
 void SetAllVolumes(Machine& m) {
     for (int c = 0; c < LogicalChannels; c++) SetVolume(m, c);
 }
 
 void VolumeDown(Machine& m) {
-    if (m.sound.MasterVolume == 0) return;
-    m.sound.MasterVolume--;
-    if (Backend(m).initialised) SetAllVolumes(m);
+    if (StepMasterVolume(m, -1) && Backend(m).initialised) SetAllVolumes(m);
 }
 
 void VolumeUp(Machine& m) {
-    if (m.sound.MasterVolume >= 15) return;
-    m.sound.MasterVolume++;
-    if (Backend(m).initialised) SetAllVolumes(m);
+    if (StepMasterVolume(m, +1) && Backend(m).initialised) SetAllVolumes(m);
 }
 
-void SetClick(Machine& m, int bit) {
-    ApplyClick(m, Backend(m).output, bit);
-}
+using Ops = ModelBackendOps<GusBackend, Backend, Hooks>;
 
 }  // namespace
 
@@ -349,6 +324,6 @@ uint32_t GusSampleAddress(int sample) {
     return at;
 }
 
-const SoundDriver GusDriver = {Init,    Shutdown,   Resume,     Pause,
-                               ToggleMute, WritePsg, WriteScc, WriteFm,
-                               TimerTick, VolumeDown, VolumeUp, SetClick};
+const SoundDriver GusDriver = {Init,          Shutdown,      Resume,        Pause,
+                               ToggleMute,    Ops::WritePsg, Ops::WriteScc, Ops::WriteFm,
+                               Ops::TimerTick, VolumeDown,   VolumeUp,      Ops::SetClick};

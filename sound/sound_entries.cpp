@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "platform/platform.h"
+#include "sound/model_backend.h"
 #include "sound/sound.h"
 #include "sound/sound_log.h"
 
@@ -93,6 +94,13 @@ void SoundFmEntry(Machine& m, uint8_t reg, uint8_t value) {
 void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value) {
     if (reg < 0x90) LogRecord(m, uint8_t(LogSccBase + reg), value);
     m.sound.driver->WriteScc(m, reg, value);
+}
+
+bool StepMasterVolume(Machine& m, int step) {
+    const int volume = m.sound.MasterVolume + step;
+    if (volume < 0 || volume > 15) return false;
+    m.sound.MasterVolume = uint8_t(volume);
+    return true;
 }
 
 void SoundSetClick(Machine& m, int bit) {

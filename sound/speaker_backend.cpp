@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/fm_route.h"
+#include "sound/model_backend.h"
 
 namespace {
 
@@ -137,44 +138,24 @@ void ToggleMute(Machine& m) {
     Update(m);
 }
 
-void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
-    SpeakerBackend& sp = Backend(m);
-    if (sp.initialised) ModelWritePsg(m, sp.model, Hooks, reg, value);
-}
-
-// Only the SCC's frequencies, volumes and enables reach the speaker.
-void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
-    SpeakerBackend& sp = Backend(m);
-    if (sp.initialised && sp.sccOn && reg >= 0x80) ModelWriteScc(m, sp.model, Hooks, reg, value);
-}
-
-void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
-    SpeakerBackend& sp = Backend(m);
-    if (sp.initialised) WriteFmRoute(m, sp.FmRoute, reg, value);
-}
-
-void TimerTick(Machine& m) {
-    SpeakerBackend& sp = Backend(m);
-    if (sp.initialised) ModelEnvelopeStep(m, sp.model, Hooks);
-}
-
 // The master volume is kept for the other back-ends; the speaker has no level.
 void VolumeDown(Machine& m) {
-    if (m.sound.MasterVolume > 0) m.sound.MasterVolume--;
+    StepMasterVolume(m, -1);
 }
 
 void VolumeUp(Machine& m) {
-    if (m.sound.MasterVolume < 15) m.sound.MasterVolume++;
+    StepMasterVolume(m, +1);
 }
+
+using Ops = ModelBackendOps<SpeakerBackend, Backend, Hooks>;
 
 // The click would break into the tone the speaker is playing.
 void SetClick(Machine& m, int bit) {
-    SpeakerBackend& sp = Backend(m);
-    if (!sp.playing) ApplyClick(m, sp.output, bit);
+    if (!Backend(m).playing) Ops::SetClick(m, bit);
 }
 
 }  // namespace
 
 const SoundDriver PcSpeakerDriver = {Init,    Shutdown,   Resume,     Pause,
-                                     ToggleMute, WritePsg, WriteScc, WriteFm,
-                                     TimerTick, VolumeDown, VolumeUp, SetClick};
+                                     ToggleMute, Ops::WritePsg, Ops::WriteScc, Ops::WriteFm,
+                                     Ops::TimerTick, VolumeDown, VolumeUp, SetClick};
