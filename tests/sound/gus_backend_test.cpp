@@ -33,6 +33,8 @@ struct GusMachine : SoundMachine {
         unsetenv("ULTRASND");
         host.devices.gus.trace = &gusWrites;
     }
+    // The shutdown that follows still writes the card; the trace ends here.
+    ~GusMachine() { host.devices.gus.trace = nullptr; }
     const GusCard& card() const { return host.devices.gus; }
     uint16_t Volume(int voice) const { return card().voices[voice].volume; }
     std::vector<GusRegisterWrite> Take() {
