@@ -3,24 +3,17 @@
 // dithered conversion), at qualities 3 and 5, with the 11 voices the chips
 // can sound at once and with all 23 voices forced audible. Goal: under 0.5 %
 // of one core at quality 3.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "bench/process_time.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
 #include "sound/sound.h"
 
 namespace {
-
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct Bench {
     std::unique_ptr<Machine> owner = std::make_unique<Machine>();

@@ -1,6 +1,7 @@
 // The whole audio path in a paced run: tavo on the SDL host, real time, with
 // our steady-tone cartridge on C-BIOS, for 60 emulated seconds (or the number
-// of seconds given). Prints the audio queue's depth range, underruns and the
+// of seconds given) on the back-end of the -sound value given next (255 by
+// default). Prints the audio queue's depth range, underruns and the
 // samples the pacing added or dropped, and the processor time of the
 // emulation thread and of SDL's audio thread; then the same run with -sound 0,
 // so that the difference is the mixer's share.
@@ -106,7 +107,8 @@ Run Play(int seconds, const char* sound) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const Run with = Play(seconds, "255");
+    const char* sound = argc > 2 ? argv[2] : "255";
+    const Run with = Play(seconds, sound);
     const PcmQueueStats& s = with.stats;
     if (s.blocks == 0) {
         std::printf("No audio was queued: no audio device? (try SDL_AUDIODRIVER=dummy)\n");
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
                 s.lowest * ms, s.highest * ms, s.underruns, s.cutBacks, (long long)s.added,
                 (long long)s.dropped);
     const Run without = Play(seconds, "0");
-    std::printf("emulation thread: %.3f s with the Sound Blaster, %.3f s with -sound 0\n",
-                with.mainSeconds, without.mainSeconds);
+    std::printf("emulation thread: %.3f s with -sound %s, %.3f s with -sound 0\n", with.mainSeconds,
+                sound, without.mainSeconds);
     std::printf("SDL audio thread: %.3f s\n", with.audioSeconds);
     const double path = (with.mainSeconds - without.mainSeconds + with.audioSeconds) / seconds;
     std::printf("audio path: %.3f %% of one core\n", path * 100);

@@ -1,6 +1,7 @@
 // The PC's sound hardware as software devices, one set per host: what the
 // sound back-ends program, and what the screenshot beep plays on.
 #pragma once
+#include "platform/gus_card.h"
 #include "platform/mpu401.h"
 #include "platform/opl_chip.h"
 #include "platform/pc_speaker.h"
@@ -11,4 +12,5 @@ struct PcSoundDevices {
     PcSpeaker speaker;
     OplChip opl;
     Mpu401 mpu;
+    GusCard gus;
 };

@@ -52,6 +52,19 @@ void SpeakerSetDivisor(PcSpeaker& s, uint16_t divisor) {
     s.waveStart = s.time;
 }
 
+void SpeakerPortOut(PcSpeaker& s, uint16_t port, uint8_t value) {
+    if (s.trace) s.trace->push_back({port, value});
+    if (port == SpeakerGatePort) {
+        SpeakerWritePort61(s, value);
+    } else if (port == PitControlPort) {
+        if ((value & 0xF0) == (PitChannel2SquareWave & 0xF0)) s.highByteNext = false;
+    } else if (port == PitChannel2Port) {
+        if (s.highByteNext) SpeakerSetDivisor(s, uint16_t(s.lowByte | value << 8));
+        else s.lowByte = value;
+        s.highByteNext = !s.highByteNext;
+    }
+}
+
 void SpeakerBeep(PcSpeaker& s, int frequency, int milliseconds) {
     if (s.rate <= 0 || frequency <= 0 || milliseconds <= 0) return;
     uint32_t divisor = PitClock / uint32_t(frequency);

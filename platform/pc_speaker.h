@@ -6,8 +6,18 @@
 // stays set gives one click, not a lasting offset.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t PitClock = 1193182;   // timer input clocks per second
+constexpr uint16_t PitChannel2Port = 0x42, PitControlPort = 0x43, SpeakerGatePort = 0x61;
+constexpr uint8_t PitChannel2SquareWave = 0xB6;   // channel 2, low then high byte, mode 3
+
+// One port write as it reached the speaker's ports.
+struct SpeakerPortWrite {
+    uint16_t port;
+    uint8_t value;
+    bool operator==(const SpeakerPortWrite&) const = default;
+};
 
 struct PcSpeaker {
     uint8_t port61 = 0;          // bit 0 timer gate, bit 1 speaker data
@@ -22,7 +32,15 @@ struct PcSpeaker {
     int32_t lastCone = 0;        // the cone's position at the previous sample
     int32_t filtered = 0;        // the DC-blocked output
     int32_t alpha = 0;           // the filter's pole, Q15
+    bool highByteNext = false;   // port 42h's next byte is the count's high byte
+    uint8_t lowByte = 0;
+    // Every write to ports 42h, 43h and 61h is appended here when set.
+    std::vector<SpeakerPortWrite>* trace = nullptr;
 };
+
+// The PC's ports as a program sees them: 43h takes the mode byte, 42h the
+// count (low byte, then high byte), 61h the gate and data bits.
+void SpeakerPortOut(PcSpeaker& s, uint16_t port, uint8_t value);
 
 void SpeakerWritePort61(PcSpeaker& s, uint8_t value);
 uint8_t SpeakerReadPort61(const PcSpeaker& s);

@@ -39,6 +39,10 @@ void OpenAudioStream(Machine& m, int rate, int bits, int blockLength) {
     s.blocks = 0;
 }
 
+void OpenDefaultAudioStream(Machine& m) {
+    OpenAudioStream(m, DefaultRate, DefaultBits, DefaultBlockLength);
+}
+
 void AddAudioSource(Machine& m, AudioRender render) {
     AudioStream& s = m.sound.stream;
     if (s.open && s.sourceCount < MaxAudioSources) s.sources[s.sourceCount++] = render;
@@ -46,7 +50,7 @@ void AddAudioSource(Machine& m, AudioRender render) {
 
 void StartAudioOutput(Machine& m) {
     AudioStream& s = m.sound.stream;
-    if (!s.open) OpenAudioStream(m, DefaultRate, DefaultBits, DefaultBlockLength);
+    if (!s.open) OpenDefaultAudioStream(m);
     if (PcSpeaker* speaker = Speaker(m)) {
         SpeakerSetRate(*speaker, s.rate);
         AddAudioSource(m, RenderSpeaker);

@@ -32,6 +32,9 @@ struct AudioStream {
 
 // A new stream in the format the sound card plays; no sources yet.
 void OpenAudioStream(Machine& m, int rate, int bits, int blockLength);
+// The stream a card without output of its own plays in: the Sound Blaster's
+// default quality.
+void OpenDefaultAudioStream(Machine& m);
 void AddAudioSource(Machine& m, AudioRender render);
 // Completes the stream once the back-end is chosen: the card's format or, with
 // no card, the default one; the PC speaker as a source; the host's output.

@@ -4,6 +4,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "sound/opl_port.h"
 
 namespace {
 
@@ -45,44 +46,16 @@ constexpr Patch RhythmPatches[5] = {
 };
 constexpr int FirstRhythmIndex = 6;
 
-// Patch bytes 0-9 go to these operator registers, modulator and carrier
-// alternating; byte 10 to the channel's C0h register.
-constexpr uint8_t PatchRegisters[10] = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xE0, 0xE3};
-
-constexpr uint16_t TimerControl = 0x04, Timer1 = 0x02, TestRegister = 0x01, NoteSelect = 0x08,
-                   RhythmRegister = 0xBD, Opl3Mode = 0x105, FourOperator = 0x104;
-constexpr uint8_t BothOutputs = 0x30, MaxLevel = 63, Silent = 0x3F;
-constexpr int DetectionPolls = 300;
+constexpr uint16_t NoteSelect = OplNoteSelect, RhythmRegister = OplRhythmRegister,
+                   FourOperator = OplFourOperator;
+constexpr uint8_t BothOutputs = OplBothOutputs, MaxLevel = 63, Silent = 0x3F;
 
 FmOplState& State(Machine& m) {
     return m.sound.fmOpl;
 }
 
-OplChip* Chip(Machine& m) {
-    return m.platform && m.platform->soundDevices ? &m.platform->soundDevices->opl : nullptr;
-}
-
-uint8_t Status(OplChip& chip) {
-    return OplPortRead(chip, OplPort);
-}
-
-void StatusReads(OplChip& chip, int count) {
-    for (int i = 0; i < count; i++) Status(chip);
-}
-
-// One write as the chip takes it: an OPL3 needs a status read after the
-// index and two after the data; an OPL2 needs 6 and 35, and has no bank 1.
 void SendRegister(Machine& m, uint16_t reg, uint8_t value) {
-    OplChip* chip = Chip(m);
-    if (!chip) return;
-    const bool opl3 = State(m).opl3;
-    const bool bank1 = reg & 0x100;
-    if (bank1 && !opl3) return;
-    const uint16_t port = uint16_t(OplPort + (bank1 ? 2 : 0));
-    OplPortWrite(*chip, port, uint8_t(reg));
-    StatusReads(*chip, opl3 ? 1 : 6);
-    OplPortWrite(*chip, uint16_t(port + 1), value);
-    StatusReads(*chip, opl3 ? 2 : 35);
+    OplSend(m, State(m).opl3, reg, value);
 }
 
 // Repeated values are not sent again once the cache is active; the cache
@@ -95,24 +68,8 @@ void WriteOpl(Machine& m, uint16_t reg, uint8_t value) {
     s.cache[reg] = value;
 }
 
-// The timer test: with the timers stopped and their flags cleared the status
-// reads 0 in bits 5-7; timer 1 started at FFh has expired 300 reads later.
 bool Detect(Machine& m) {
-    OplChip* chip = Chip(m);
-    if (!chip) return false;
-    SendRegister(m, TestRegister, 0x00);
-    SendRegister(m, TimerControl, 0x60);
-    SendRegister(m, TimerControl, 0x80);
-    const uint8_t a = Status(*chip);
-    SendRegister(m, Timer1, 0xFF);
-    SendRegister(m, TimerControl, 0x21);
-    StatusReads(*chip, DetectionPolls);
-    const uint8_t b = Status(*chip);
-    SendRegister(m, TimerControl, 0x60);
-    SendRegister(m, TimerControl, 0x80);
-    const bool present = (a & 0xE0) == 0 && (b & 0xE0) == 0xC0;
-    if (present) SendRegister(m, TestRegister, 0x00);
-    return present;
+    return OplDetect(m, State(m).opl3);
 }
 
 uint8_t OperatorOf(const FmOplState& s, int index) {
@@ -232,7 +189,7 @@ bool FmOplStart(Machine& m) {
     s = FmOplState{};
     if (!Detect(m)) return false;
     if (s.opl3) {
-        if (Status(*Chip(m)) & 0x06) {
+        if (OplIsOpl2(m)) {
             s.opl3 = false;
         } else {
             WriteOpl(m, Opl3Mode, 0x01);

@@ -4,19 +4,12 @@
 #include "platform/platform.h"
 #include "sound/fm_midi.h"
 #include "sound/fm_opl.h"
+#include "sound/opl_port.h"
 
 namespace {
 
 PcSoundDevices* Devices(Machine& m) {
     return m.platform ? m.platform->soundDevices : nullptr;
-}
-
-// The OPL sits on the Sound Blaster: its level follows the mixer chip's
-// master and FM volumes.
-void RenderOpl(Machine& m, int32_t* acc, int n) {
-    PcSoundDevices* d = Devices(m);
-    if (!d) return;
-    OplRender(d->opl, acc, n, int64_t(1 << AccumulatorShift) * SbFmGain(d->soundBlaster));
 }
 
 // The MIDI synthesiser is a device of its own, outside the card's mixer.
@@ -25,9 +18,8 @@ void RenderMidi(Machine& m, int32_t* acc, int n) {
 }
 
 bool StartOpl(Machine& m) {
-    if (PcSoundDevices* d = Devices(m)) OplStartSound(d->opl, m.sound.stream.rate);
     if (!FmOplStart(m)) return false;
-    AddAudioSource(m, RenderOpl);
+    AddOplSound(m);
     return true;
 }
 

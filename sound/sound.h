@@ -6,29 +6,32 @@
 #include <cstdio>
 
 #include "platform/replacement_file.h"
+#include "sound/adlib_backend.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
 #include "sound/fm_midi.h"
 #include "sound/fm_opl.h"
+#include "sound/gus_backend.h"
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
+#include "sound/speaker_backend.h"
 
 struct Machine;
 
-// The table that is current when no back-end was chosen (the Adlib
-// back-end's, uninitialised): it plays nothing, but the keyboard click, mute
-// and pause still act on the PC speaker.
-extern const SoundDriver SilentDriver;
-
 struct SoundState {
-    const SoundDriver* driver = &SilentDriver;
+    // When no back-end was chosen, the Adlib back-end's table stands in,
+    // uninitialised: it plays nothing, but the keyboard click, mute and pause
+    // still act on the PC speaker.
+    const SoundDriver* driver = &AdlibDriver;
     uint8_t MasterVolume = 10;        // 0..15, the -volume option
     // The register stream, when -logsnd is given: written beside the named
     // file and put in its place when the run ends.
     ReplacementFile SoundLog;
     BlasterSettings blaster;
-    OutputState standIn;              // the uninitialised table's flags
     SoundBlasterBackend soundBlaster;
+    SpeakerBackend speaker;
+    AdlibBackend adlib;
+    GusBackend gus;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
     AudioStream stream;

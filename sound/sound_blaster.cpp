@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/fm_route.h"
+#include "sound/model_backend.h"
 #include "sound/sample_bank.h"
 
 namespace {
@@ -219,45 +220,24 @@ void ToggleMute(Machine& m) {
     else Pause(m);
 }
 
-void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
-    SoundBlasterBackend& sb = Backend(m);
-    if (sb.initialised) ModelWritePsg(m, sb.model, BlasterHooks, reg, value);
-}
-
-void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
-    SoundBlasterBackend& sb = Backend(m);
-    if (sb.initialised && sb.sccOn) ModelWriteScc(m, sb.model, BlasterHooks, reg, value);
-}
-
-void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
-    SoundBlasterBackend& sb = Backend(m);
-    if (sb.initialised) WriteFmRoute(m, sb.FmRoute, reg, value);
-}
-
 // The envelope steps once per mixed block instead.
 void TimerTick(Machine&) {}
 
 void VolumeDown(Machine& m) {
-    if (m.sound.MasterVolume == 0) return;
-    m.sound.MasterVolume--;
-    SetMasterVolume(m);
+    if (StepMasterVolume(m, -1)) SetMasterVolume(m);
 }
 
 void VolumeUp(Machine& m) {
-    if (m.sound.MasterVolume >= 15) return;
-    m.sound.MasterVolume++;
-    SetMasterVolume(m);
+    if (StepMasterVolume(m, +1)) SetMasterVolume(m);
 }
 
-void SetClick(Machine& m, int bit) {
-    ApplyClick(m, Backend(m).output, bit);
-}
+using Ops = ModelBackendOps<SoundBlasterBackend, Backend, BlasterHooks>;
 
 }  // namespace
 
-const SoundDriver SoundBlasterDriver = {Init,    Shutdown,   Resume,     Pause,
-                                        ToggleMute, WritePsg, WriteScc, WriteFm,
-                                        TimerTick, VolumeDown, VolumeUp, SetClick};
+const SoundDriver SoundBlasterDriver = {Init,       Shutdown,      Resume,        Pause,
+                                        ToggleMute, Ops::WritePsg, Ops::WriteScc, Ops::WriteFm,
+                                        TimerTick,  VolumeDown,    VolumeUp,      Ops::SetClick};
 
 SoundQuality QualityFor(int& soundquality) {
     if (soundquality < 1 || soundquality > 5) soundquality = DefaultQuality;

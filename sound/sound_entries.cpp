@@ -6,19 +6,21 @@
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "platform/platform.h"
+#include "sound/model_backend.h"
 #include "sound/sound.h"
 #include "sound/sound_log.h"
 
 namespace {
 
 // The back-ends in probing order, each tried when -sound names it or is 255.
-// The AWE32 (5), Gravis Ultrasound (4), Adlib (2) and PC speaker (1)
-// back-ends take their places here as they are built.
+// The AWE32 (5) takes its place first when it is built; the PC speaker always
+// answers, so it is last.
 struct ProbeEntry {
     int option;
     const SoundDriver* driver;
 };
-constexpr ProbeEntry ProbeOrder[] = {{3, &SoundBlasterDriver}};
+constexpr ProbeEntry ProbeOrder[] = {
+    {4, &GusDriver}, {3, &SoundBlasterDriver}, {2, &AdlibDriver}, {1, &PcSpeakerDriver}};
 constexpr int ProbeAll = 255;
 constexpr uint16_t DefaultMidiPort = 0x330;
 
@@ -50,6 +52,7 @@ void ReadBlaster(Machine& m) {
     PcSoundDevices& d = *p->soundDevices;
     InstallSoundBlaster(d.soundBlaster, m.sound.blaster.port, m.sound.blaster.type);
     InstallOpl(d.opl, SbHasOpl3(m.sound.blaster.type) ? OplType::Opl3 : OplType::Opl2);
+    InstallGus(d.gus, UltrasndPort(UltrasndSetting(m)));
     InstallMpu401(d.mpu, m.sound.blaster.midiPort ? m.sound.blaster.midiPort : DefaultMidiPort,
                   m.options.soundfont);
 }
@@ -93,6 +96,13 @@ void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value) {
     m.sound.driver->WriteScc(m, reg, value);
 }
 
+bool StepMasterVolume(Machine& m, int step) {
+    const int volume = m.sound.MasterVolume + step;
+    if (volume < 0 || volume > 15) return false;
+    m.sound.MasterVolume = uint8_t(volume);
+    return true;
+}
+
 void SoundSetClick(Machine& m, int bit) {
     m.sound.driver->SetClick(m, bit);
 }
@@ -102,8 +112,8 @@ void SelectSoundDriver(Machine& m) {
     if (o.sound < 0) o.sound = 0;
     if (o.sound > 5) o.sound = ProbeAll;
     m.sound.MasterVolume = o.volume;
-    m.sound.driver = &SilentDriver;
-    m.sound.standIn = OutputState{};
+    m.sound.driver = &AdlibDriver;
+    m.sound.adlib = AdlibBackend{};
     m.sound.stream = AudioStream{};
     ReadBlaster(m);
     if (o.sound != 0) {

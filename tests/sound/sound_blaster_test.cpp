@@ -230,8 +230,8 @@ TEST(SoundBlaster, VolumeKeysStopAtTheirEnds) {
 
 TEST(SoundBlaster, ClickMovesTheSpeakerUnlessMuted) {
     for (bool noCard : {false, true}) {   // the stand-in driver clicks the same way
-        SoundMachine t(noCard ? "T6" : nullptr);
-        EXPECT_EQ(t.m.sound.driver == &SilentDriver, noCard);
+        SoundMachine t(noCard ? "T6" : nullptr, 3, 15, 0, nullptr, 3);
+        EXPECT_EQ(t.m.sound.driver == &AdlibDriver, noCard);
         PcSpeaker& speaker = t.host.devices.speaker;
         speaker.port61 = 0x01;
         t.m.sound.driver->SetClick(t.m, 0x80);

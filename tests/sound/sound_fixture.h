@@ -19,20 +19,23 @@ struct SoundMachine {
     // What reached the OPL's registers and the MIDI line.
     std::vector<OplRegisterWrite> opl;
     std::vector<uint8_t> midi;
+    std::vector<SpeakerPortWrite> speaker;
 
     // blaster: the BLASTER variable, or null for none; fmpac: the -fmpac option.
     explicit SoundMachine(const char* blaster = nullptr, int quality = 3, int volume = 15,
-                          int fmpac = 0, const char* soundfont = nullptr) {
+                          int fmpac = 0, const char* soundfont = nullptr, int sound = 255) {
         InitHeadlessHost(host);
         host.keepAudio = true;
         host.devices.opl.trace = &opl;
         host.devices.mpu.trace = &midi;
+        host.devices.speaker.trace = &speaker;
         m.platform = &host.platform;
         m.options.verbose = 0;
         m.options.soundquality = quality;
         m.options.volume = uint8_t(volume);
         m.options.fmpac = fmpac;
         m.options.soundfont = soundfont;
+        m.options.sound = sound;
         if (blaster) setenv("BLASTER", blaster, 1);
         else unsetenv("BLASTER");
         SelectSoundDriver(m);
@@ -44,6 +47,9 @@ struct SoundMachine {
     void Psg(uint8_t reg, uint8_t value) { SoundPsgEntry(m, reg, value); }
     void Scc(uint8_t reg, uint8_t value) { SoundSccEntry(m, reg, value); }
     void Fm(uint8_t reg, uint8_t value) { SoundFmEntry(m, reg, value); }
+    void Ticks(int count) {
+        for (int i = 0; i < count; i++) m.sound.driver->TimerTick(m);
+    }
     // Renders blocks and returns the last one's 16-bit samples.
     const int16_t* Blocks(int count) {
         for (int i = 0; i < count; i++) RenderAudioBlock(m);

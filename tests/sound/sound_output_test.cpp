@@ -208,6 +208,10 @@ TEST(SoundOutput, StartUpMessagesOfTheSoundCard) {
         {"-sound 3", "I5 D1 H5 T6", "Detecting sound card... Not found"},
         {"-sound 3", "A220 T1", "Detecting sound card... Not found"},
         {"-sound 3", "A99999999999 T6", "Detecting sound card... Sound Blaster 16 found at 0xFFFF"},
+        {"-sound 1", nullptr, "Detecting sound card... PC Speaker found"},
+        {"-sound 2", nullptr, "Detecting sound card... OPL3 found at 0x388"},
+        {"-sound 2", "A220 T1", "Detecting sound card... OPL2 found at 0x388"},
+        {"-sound 255", "I5 D1 H5 T6", "Detecting sound card... OPL3 found at 0x388"},
     };
     for (const Case& c : cases) {
         if (c.blaster) setenv("BLASTER", c.blaster, 1);

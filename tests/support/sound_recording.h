@@ -1,6 +1,8 @@
 // Our sound cartridges played through tavo-headless --wav, and the WAV file
 // they leave.
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -20,3 +22,17 @@ std::string SoundRom(const char* name);
 // options, and reads the WAV. blaster: the BLASTER variable, or null for none.
 Recording Record(const char* rom, int frames, const std::string& extra = "",
                  const char* blaster = nullptr);
+
+// The stream's rate when no card sets one; a frame is 1/50 s.
+constexpr double DefaultWavRate = 22222;
+constexpr double DefaultFrameSamples = DefaultWavRate / 50;
+
+// The sample that lies some frames after origin.
+inline size_t FramesAfter(size_t origin, double frames, double rate = DefaultWavRate) {
+    return origin + size_t(frames * rate / 50);
+}
+
+// A measured pitch within 2 % of the expected one.
+inline bool NearPitch2(double hz, double expected) {
+    return std::fabs(hz - expected) <= expected * 0.02;
+}
