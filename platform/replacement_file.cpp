@@ -1,13 +1,12 @@
 #include "platform/replacement_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-
-namespace {
 
 std::string ResolvedTarget(const char* name) {
     char resolved[PATH_MAX];
@@ -17,13 +16,11 @@ std::string ResolvedTarget(const char* name) {
 void SyncDirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (std::FILE* d = std::fopen(directory.c_str(), "r")) {
-        fsync(fileno(d));
-        std::fclose(d);
-    }
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
-
-}  // namespace
 
 bool BeginReplacement(ReplacementFile& r, const char* target) {
     r = ReplacementFile{};

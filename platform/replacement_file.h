@@ -23,4 +23,10 @@ bool CommitReplacement(ReplacementFile& r, bool durable = true);
 // Drops the new content; the target stays as it was.
 void AbandonReplacement(ReplacementFile& r);
 
+// The file a name stands for, so that a replacement takes the place of the
+// file a symbolic link points at rather than the link.
+std::string ResolvedTarget(const char* name);
+// Makes a rename in the directory of path durable.
+void SyncDirectoryOf(const std::string& path);
+
 bool ReplaceFileContent(const char* target, const void* data, size_t size, bool durable = true);

@@ -68,7 +68,7 @@ bool OutOfRange(int c, int32_t f100) {
 void SetPeriod(Machine& m, int c, uint16_t period) {
     BlasterChannel& ch = Backend(m).channels[c];
     ch.period = period;
-    ch.f100 = period ? int32_t(357954500u / (32u * period)) : FrequencyOff;
+    ch.f100 = ChannelFrequency100(period);
     if (ch.enabled) ApplyBlasterChannel(m, c);
 }
 

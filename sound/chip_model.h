@@ -14,6 +14,14 @@ constexpr int LogicalChannels = 11;
 constexpr int FirstNoiseChannel = 3;
 constexpr int FirstSccChannel = 6;
 
+// A period as the channel's frequency in hundredths of a hertz: the PSG and
+// SCC clock 3579545 Hz / (32 x period); period 0 gives FrequencyOff, above
+// anything audible.
+constexpr int32_t FrequencyOff = 2200001;
+constexpr int32_t ChannelFrequency100(uint16_t period) {
+    return period ? int32_t(357954500u / (32u * period)) : FrequencyOff;
+}
+
 // What a back-end does with the logical channels.
 struct ChannelHooks {
     void (*SetPeriod)(Machine& m, int channel, uint16_t period);

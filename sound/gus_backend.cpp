@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* DefaultUltrasnd = "240,1,1,5,5";
 constexpr int32_t EnvelopeCap = 0xF0000;
-constexpr int32_t FrequencyOff = 2200001, HighestFrequency = 2200000;
+constexpr int32_t HighestFrequency = 2200000;
 constexpr int32_t BandTops[3] = {26163, 83061, 166122};
 constexpr int32_t NoiseBasePitch = 12429, SccBasePitch = 1375, ToneBasePitch = 220;
 constexpr int64_t RecordingRateOver100 = 441;
@@ -129,7 +129,7 @@ void Apply(Machine& m, int c) {
 void SetPeriod(Machine& m, int c, uint16_t period) {
     GusChannel& ch = Backend(m).channels[c];
     ch.period = period;
-    ch.f100 = period ? int32_t(357954500u / (32u * period)) : FrequencyOff;
+    ch.f100 = ChannelFrequency100(period);
     if (ch.enabled) Apply(m, c);
 }
 

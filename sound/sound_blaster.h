@@ -14,7 +14,6 @@
 constexpr int SccChannels = 5;
 constexpr int SccWaveLength = 32;
 constexpr int Bands = 5;
-constexpr int32_t FrequencyOff = 2200001;   // f100 of a period 0
 constexpr int32_t HighestFrequency = 2200000;   // 22000 Hz in hundredths
 
 struct BlasterChannel {

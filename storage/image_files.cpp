@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "platform/replacement_file.h"
 #include "storage/temporary_files.h"
 
 namespace {
@@ -87,22 +88,6 @@ int Expand(int source, const char* name, std::string& temporary) {
     return -1;
 }
 
-// The file a name stands for, so that writing back replaces the file a
-// symbolic link points at rather than the link.
-std::string ResolvedPath(const std::string& name) {
-    char resolved[PATH_MAX];
-    return realpath(name.c_str(), resolved) ? std::string(resolved) : name;
-}
-
-void SyncDirectoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 bool CompressInto(gzFile out, int source) {
     char buffer[ChunkSize];
     off_t offset = 0;
@@ -118,7 +103,7 @@ bool CompressInto(gzFile out, int source) {
 // makes it durable, then renames it over the image: whenever the process
 // dies, the image file is either the old one or the new one, whole.
 bool CompressBack(int source, const std::string& name) {
-    std::string target = ResolvedPath(name);
+    std::string target = ResolvedTarget(name.c_str());
     std::string partial;
     int fd = CreateTemporaryFile(target + ".", partial);
     if (fd < 0) return false;

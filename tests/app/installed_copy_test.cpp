@@ -35,16 +35,7 @@ fs::path InstalledCopy() {
 // nobody, since root may write anywhere.
 ProgramResult RunCopy(const fs::path& install, const std::string& arguments) {
     const std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string command = "cd '" + install.string() + "' && " + user + "./tavo-headless " + arguments +
-                                " </dev/null 2>&1";
-    ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand(user + "./tavo-headless " + arguments, install.string());
 }
 
 }  // namespace

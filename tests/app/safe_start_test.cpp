@@ -34,16 +34,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 // A command in dir under a time limit, with what it printed.
 ProgramResult RunLimited(const std::string& command, const std::string& dir) {
-    ProgramResult result;
-    const std::string line = "cd '" + dir + "' && timeout -s KILL 30 " + command + " </dev/null 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand("timeout -s KILL 30 " + command, dir);
 }
 
 std::string Headless() {

@@ -15,18 +15,21 @@ std::string MakeScratchDirectory(const std::string& tag) {
     return dir.string();
 }
 
-ProgramResult RunHeadless(const std::string& arguments, const std::string& dir) {
-    std::string where = dir.empty() ? MakeScratchDirectory("run") : dir;
-    std::string command = "cd '" + where + "' && '" TAVO_BINARY_DIR "/tavo-headless' " + arguments +
-                          " </dev/null 2>&1";
+ProgramResult RunCommand(const std::string& command, const std::string& dir) {
+    const std::string line = "cd '" + dir + "' && " + command + " </dev/null 2>&1";
     ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return result;
     char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+    const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+ProgramResult RunHeadless(const std::string& arguments, const std::string& dir) {
+    std::string where = dir.empty() ? MakeScratchDirectory("run") : dir;
+    ProgramResult result = RunCommand("'" TAVO_BINARY_DIR "/tavo-headless' " + arguments, where);
     if (dir.empty()) std::filesystem::remove_all(where);
     return result;
 }

@@ -8,6 +8,10 @@ struct ProgramResult {
     std::string output;   // standard output and standard error
 };
 
+// Runs a shell command line in dir, standard input empty, and collects
+// standard output and standard error.
+ProgramResult RunCommand(const std::string& command, const std::string& dir);
+
 // arguments are passed through the shell; the working directory is dir, or a
 // fresh scratch directory when empty.
 ProgramResult RunHeadless(const std::string& arguments, const std::string& dir = "");
