@@ -130,6 +130,11 @@ TEST(WindowPrompt, AScreenshotOfTheWindowShowsThePrompt) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The display's GL driver is unloaded before the leak check runs, so
+        // its leaks cannot be told from ours by library name; the headless
+        // runs keep the leak check for our own code.
+        if (const char* asan = std::getenv("ASAN_OPTIONS"))
+            setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
         execl(TAVO_BINARY_DIR "/tavo", "tavo", static_cast<char*>(nullptr));
         return 127;
     });
