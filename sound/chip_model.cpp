@@ -77,7 +77,7 @@ void WriteAmplitude(Machine& m, ChipModel& model, const ChannelHooks& hooks, int
     if (value & 0x10) {
         model.EnvActive[c] = 1;
         model.EnvPos[c] = 0;
-        level = (model.EnvShape & 0x04) ? 1 : 15;
+        level = (model.EnvShape & 0x04) ? model.attackStartLevel : 15;
     } else {
         model.EnvActive[c] = 0;
         level = value & 0x0F;

@@ -41,6 +41,7 @@ struct ChipModel {
     bool ModelBusy = false;
     int32_t envelopeCap = 0xF0000;     // 15 levels per step
     int envelopeStepsPerSecond = 291;  // the PC timer's rate, or a mixer's blocks
+    int attackStartLevel = 1;          // an attack-shaped envelope's first level
 };
 
 void ModelWritePsg(Machine& m, ChipModel& model, const ChannelHooks& hooks, uint8_t reg,

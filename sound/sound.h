@@ -7,6 +7,7 @@
 
 #include "platform/replacement_file.h"
 #include "sound/adlib_backend.h"
+#include "sound/awe32_backend.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
 #include "sound/fm_midi.h"
@@ -32,6 +33,7 @@ struct SoundState {
     SpeakerBackend speaker;
     AdlibBackend adlib;
     GusBackend gus;
+    Awe32Backend awe32;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
     AudioStream stream;

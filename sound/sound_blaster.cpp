@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/fm_route.h"
+#include "sound/mixer_chip.h"
 #include "sound/model_backend.h"
 #include "sound/sample_bank.h"
 
@@ -21,12 +22,7 @@ constexpr int FewestBlocks = 5, MostBlocks = 500;
 constexpr int32_t EnvelopeCap = 0xF0000;
 constexpr int FirstNoiseVoice = 15, FirstSccVoice = 18;
 constexpr int SccBasePitchVoices = 5;
-constexpr uint16_t Version200 = 0x200, Version300 = 0x300, Version400 = 0x400;
 constexpr uint8_t FullVolume = 15;
-
-// Mixer registers saved at start and restored at exit.
-constexpr uint8_t Sb16Saved[6] = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35};
-constexpr uint8_t ProSaved[3] = {0x22, 0x04, 0x26};
 
 SoundBlasterBackend& Backend(Machine& m) {
     return m.sound.soundBlaster;
@@ -40,50 +36,11 @@ int Clamp(int v, int low, int high) {
     return v < low ? low : v > high ? high : v;
 }
 
-void MixerWrite(Machine& m, uint8_t reg, uint8_t value) {
-    SoundBlasterCard* card = Card(m);
-    if (card && Backend(m).mixerChip) SbMixerWrite(*card, reg, value);
-}
-
-// A volume of the mixer chip: two registers (left, right) on a Sound Blaster
-// 16, one register of two nibbles on a Pro.
-struct MixerVolume {
-    uint8_t left16, right16;
-    uint8_t pro;
-    bool proLeftHigh;
-};
-constexpr MixerVolume MasterRegs = {0x30, 0x31, 0x22, true};
-constexpr MixerVolume VoiceRegs = {0x32, 0x33, 0x04, true};
-constexpr MixerVolume FmRegs = {0x34, 0x35, 0x26, false};
-
-void SetMixerVolume(Machine& m, const MixerVolume& regs, uint8_t left, uint8_t right) {
-    if (Backend(m).sixteenBit) {
-        MixerWrite(m, regs.left16, uint8_t(left << 4));
-        MixerWrite(m, regs.right16, uint8_t(right << 4));
-    } else {
-        const uint8_t high = regs.proLeftHigh ? left : right, low = regs.proLeftHigh ? right : left;
-        MixerWrite(m, regs.pro, uint8_t((high << 4) | low));
-    }
-}
-
-void SetMasterVolume(Machine& m) {
-    SetMixerVolume(m, MasterRegs, m.sound.MasterVolume, m.sound.MasterVolume);
-}
-
-void SaveMixer(Machine& m) {
-    SoundBlasterBackend& sb = Backend(m);
-    SoundBlasterCard* card = Card(m);
-    if (!card || !sb.mixerChip) return;
-    const uint8_t* regs = sb.sixteenBit ? Sb16Saved : ProSaved;
-    const int count = sb.sixteenBit ? 6 : 3;
-    for (int i = 0; i < count; i++) sb.savedMixer[i] = SbMixerRead(*card, regs[i]);
-}
-
-void RestoreMixer(Machine& m) {
-    SoundBlasterBackend& sb = Backend(m);
-    const uint8_t* regs = sb.sixteenBit ? Sb16Saved : ProSaved;
-    const int count = sb.sixteenBit ? 6 : 3;
-    for (int i = 0; i < count; i++) MixerWrite(m, regs[i], sb.savedMixer[i]);
+// The FM chip's and the digitised voice's lines, both sides.
+void SetLineVolumes(Machine& m, uint8_t level) {
+    const MixerChip& chip = Backend(m).mixer;
+    SetMixerVolume(m, chip, MixerLine::Fm, level, level);
+    SetMixerVolume(m, chip, MixerLine::Voice, level, level);
 }
 
 // One block of the card's looping output: the voices are mixed, played
@@ -99,36 +56,24 @@ void MixBlock(Machine& m, int32_t* acc, int n) {
     ModelEnvelopeStep(m, sb.model, BlasterHooks);
 }
 
-// Resets the DSP at the BLASTER port and reads its version: 2.00 at least;
-// 3.00 brings the mixer chip, 4.00 16-bit output.
-bool Detect(Machine& m, SoundBlasterCard& card) {
-    SoundBlasterBackend& sb = Backend(m);
-    sb.port = m.sound.blaster.port;
-    if (sb.port == 0 || !SbResetDsp(card, sb.port)) return false;
-    const int version = SbDspVersion(card);
-    if (version < Version200) return false;
-    sb.mixerChip = version >= Version300;
-    sb.sixteenBit = version >= Version400;
-    return true;
-}
-
 bool StartOutput(Machine& m, const SoundQuality& quality) {
     SoundBlasterBackend& sb = Backend(m);
     SoundBlasterCard* card = Card(m);
-    if (!card || !Detect(m, *card)) return false;
+    sb.port = m.sound.blaster.port;
+    if (!card || !DetectSoundBlaster(m, sb.port, sb.mixer)) return false;
     const int rate = Clamp(quality.rate, LowestRate, HighestRate);
     sb.blocksPerSecond = Clamp(quality.blocksPerSecond, FewestBlocks, MostBlocks);
     sb.interpolate = quality.interpolate;
     const int divisor = 1000000 / rate;
     const int timeConstant = 256 - divisor;
     sb.outputRate = 1000000 / divisor;
-    if (sb.sixteenBit) SbSetRate(*card, sb.outputRate);
+    if (sb.mixer.sixteenBit) SbSetRate(*card, sb.outputRate);
     else SbSetTimeConstant(*card, uint8_t(timeConstant));
     const int block = (sb.outputRate / sb.blocksPerSecond + 3) & ~3;
     sb.blockLength = block < MaxBlockLength ? block : MaxBlockLength;
     SbSpeaker(*card, true);
-    SbStartOutput(*card, sb.blockLength, sb.sixteenBit, timeConstant > 211);
-    OpenAudioStream(m, sb.outputRate, sb.sixteenBit ? 16 : 8, sb.blockLength);
+    SbStartOutput(*card, sb.blockLength, sb.mixer.sixteenBit, timeConstant > 211);
+    OpenAudioStream(m, sb.outputRate, sb.mixer.sixteenBit ? 16 : 8, sb.blockLength);
     AddAudioSource(m, MixBlock);
     return true;
 }
@@ -165,16 +110,15 @@ int Init(Machine& m, int flags) {
     sb.sccOn = flags & 1;
     if (m.sound.MasterVolume > 15) m.sound.MasterVolume = 15;
     if (!StartOutput(m, QualityFor(m.options.soundquality))) return 0;
-    SaveMixer(m);
-    SetMixerVolume(m, FmRegs, FullVolume, FullVolume);
-    SetMixerVolume(m, VoiceRegs, FullVolume, FullVolume);
-    SetMasterVolume(m);
+    SaveMixer(m, sb.mixer);
+    SetLineVolumes(m, FullVolume);
+    SetMixerMaster(m, sb.mixer);
     SetUpVoices(sb);
     sb.model.envelopeCap = EnvelopeCap;
     sb.model.envelopeStepsPerSecond = sb.blocksPerSecond;
     sb.initialised = true;
     sb.FmRoute = StartFmRoute(m, FmRouteFromFlags(flags));
-    const int type = sb.sixteenBit ? CardSb16 : sb.mixerChip ? CardSbPro : CardSb20;
+    const int type = sb.mixer.sixteenBit ? CardSb16 : sb.mixer.present ? CardSbPro : CardSb20;
     return (type << 16) | sb.port;
 }
 
@@ -187,7 +131,7 @@ void Shutdown(Machine& m) {
         SbSpeaker(*card, false);
     }
     StopFmRoute(m, sb.FmRoute);
-    RestoreMixer(m);
+    RestoreMixer(m, sb.mixer);
     sb.initialised = false;
 }
 
@@ -196,8 +140,7 @@ void Pause(Machine& m) {
     if (!sb.initialised) return;
     sb.output.SoundRunning = false;
     SilenceFmRoute(m, sb.FmRoute);
-    SetMixerVolume(m, FmRegs, 0, 0);
-    SetMixerVolume(m, VoiceRegs, 0, 0);
+    SetLineVolumes(m, 0);
 }
 
 // Channels written while muted kept silent volumes and old frequencies;
@@ -206,8 +149,7 @@ void Resume(Machine& m) {
     SoundBlasterBackend& sb = Backend(m);
     if (!sb.initialised || !sb.output.SoundOn) return;
     sb.output.SoundRunning = true;
-    SetMixerVolume(m, FmRegs, FullVolume, FullVolume);
-    SetMixerVolume(m, VoiceRegs, FullVolume, FullVolume);
+    SetLineVolumes(m, FullVolume);
     for (int c = 0; c < LogicalChannels; c++)
         if (sb.channels[c].enabled) ApplyBlasterChannel(m, c);
 }
@@ -224,11 +166,11 @@ void ToggleMute(Machine& m) {
 void TimerTick(Machine&) {}
 
 void VolumeDown(Machine& m) {
-    if (StepMasterVolume(m, -1)) SetMasterVolume(m);
+    if (StepMasterVolume(m, -1)) SetMixerMaster(m, Backend(m).mixer);
 }
 
 void VolumeUp(Machine& m) {
-    if (StepMasterVolume(m, +1)) SetMasterVolume(m);
+    if (StepMasterVolume(m, +1)) SetMixerMaster(m, Backend(m).mixer);
 }
 
 using Ops = ModelBackendOps<SoundBlasterBackend, Backend, BlasterHooks>;

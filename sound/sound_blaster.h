@@ -8,6 +8,7 @@
 
 #include "sound/audio_stream.h"
 #include "sound/chip_model.h"
+#include "sound/mixer_chip.h"
 #include "sound/sound_driver.h"
 #include "sound/wavetable_mixer.h"
 
@@ -38,8 +39,7 @@ struct SoundBlasterBackend {
     int FmRoute = 0;
     OutputState output;
     uint16_t port = 0;
-    bool sixteenBit = false;
-    bool mixerChip = false;
+    MixerChip mixer;
     int outputRate = 0;
     int blockLength = 0;
     int blocksPerSecond = 0;
@@ -48,7 +48,6 @@ struct SoundBlasterBackend {
     WaveVoice voices[WaveVoices];
     BlasterChannel channels[LogicalChannels];
     int16_t sccWaves[SccChannels][2 * SccWaveLength] = {};   // the wave, then again
-    uint8_t savedMixer[6] = {};
     int32_t mix[MaxBlockLength] = {};
 };
 

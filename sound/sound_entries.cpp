@@ -13,14 +13,13 @@
 namespace {
 
 // The back-ends in probing order, each tried when -sound names it or is 255.
-// The AWE32 (5) takes its place first when it is built; the PC speaker always
-// answers, so it is last.
+// The PC speaker always answers, so it is last.
 struct ProbeEntry {
     int option;
     const SoundDriver* driver;
 };
 constexpr ProbeEntry ProbeOrder[] = {
-    {4, &GusDriver}, {3, &SoundBlasterDriver}, {2, &AdlibDriver}, {1, &PcSpeakerDriver}};
+    {5, &Awe32Driver}, {4, &GusDriver}, {3, &SoundBlasterDriver}, {2, &AdlibDriver}, {1, &PcSpeakerDriver}};
 constexpr int ProbeAll = 255;
 constexpr uint16_t DefaultMidiPort = 0x330;
 
@@ -53,6 +52,7 @@ void ReadBlaster(Machine& m) {
     InstallSoundBlaster(d.soundBlaster, m.sound.blaster.port, m.sound.blaster.type);
     InstallOpl(d.opl, SbHasOpl3(m.sound.blaster.type) ? OplType::Opl3 : OplType::Opl2);
     InstallGus(d.gus, UltrasndPort(UltrasndSetting(m)));
+    InstallEmu8000(d.emu8000, Emu8000Port(m));
     InstallMpu401(d.mpu, m.sound.blaster.midiPort ? m.sound.blaster.midiPort : DefaultMidiPort,
                   m.options.soundfont);
 }
