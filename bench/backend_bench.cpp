@@ -2,7 +2,8 @@
 // -sound choice with every PSG and SCC channel sounding and the envelope
 // running, counting the 291 envelope ticks, a frame's worth of register
 // writes 50 times a second and the rendering of the stream (the platform's
-// software device included). Goal: under 2 % of one core each.
+// software device included). Goal: under 2 % of one core each, the AWE32
+// with reverb and chorus under 5 %.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +23,14 @@ struct Bench {
     Machine& m = *owner;
     HeadlessHost host;
 
-    explicit Bench(int sound) {
+    Bench(int sound, int reverb, int chorus) {
         InitHeadlessHost(host);
         m.platform = &host.platform;
         m.options.verbose = 0;
         m.options.volume = 15;
         m.options.sound = sound;
+        m.options.reverb = reverb;
+        m.options.chorus = chorus;
         m.options.speakerchannels[0] = 7;   // an SCC channel first: the list is walked
         unsetenv("BLASTER");
         unsetenv("ULTRASND");
@@ -83,8 +86,8 @@ struct Bench {
     }
 };
 
-void Report(int sound, const char* name) {
-    Bench b(sound);
+void Report(int sound, const char* name, int reverb = 7, int chorus = 0) {
+    Bench b(sound, reverb, chorus);
     b.SoundEverything();
     const double perSecond = b.Measure(10);
     std::printf("-sound %d (%s, %d Hz): %8.1f us per emulated second, %.3f %% of one core\n", sound,
@@ -98,5 +101,7 @@ int main() {
     Report(2, "Adlib, OPL3");
     Report(3, "Sound Blaster 16");
     Report(4, "Gravis Ultrasound");
+    Report(5, "AWE32, reverb 7, chorus 0");
+    Report(5, "AWE32, reverb 100, chorus 100", 100, 100);
     return 0;
 }

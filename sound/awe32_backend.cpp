@@ -209,17 +209,31 @@ bool Identified(Machine& m) {
            (Read(m, EmuGlobal, EmuHwcf2) & 0x03) == 0x03;
 }
 
+struct RegisterValue {
+    EmuRegister r;
+    uint32_t value;
+};
+
+// Every voice still, its envelope off, its address serving sound memory.
+constexpr RegisterValue MemoryAccessSettings[] = {
+    {EmuDcysusv, 0x0080}, {EmuVtft, 0},    {EmuCvcf, 0}, {EmuPtrx, 0x40000000},
+    {EmuCpf, 0x40000000}, {EmuPsst, 0},    {EmuCsl, 0},  {EmuCcca, EmuMemoryAccess}};
+
+// A playing voice: pitch E000h, envelope off (its sustain level carries the
+// volume), filter open, modulation and LFOs neutral.
+constexpr RegisterValue VoiceSettings[] = {
+    {EmuIp, 0xE000},      {EmuAtkhld, 0x7F7F}, {EmuDcysus, 0x807F},  {EmuIfatn, 0xFF00},
+    {EmuVtft, 0},         {EmuCvcf, 0},        {EmuEnvvol, 0x8000},  {EmuEnvval, 0x8000},
+    {EmuAtkhldv, 0x7F7F}, {EmuDcysusv, 0x7F7F}, {EmuLfo1val, 0x8000}, {EmuLfo2val, 0x8000},
+    {EmuPefe, 0},         {EmuFmmod, 0},       {EmuTremfrq, 0},      {EmuFm2frq2, 0}};
+
+template <size_t N>
+void WriteSettings(Machine& m, int voice, const RegisterValue (&settings)[N]) {
+    for (const RegisterValue& s : settings) Write(m, s.r, voice, s.value);
+}
+
 void PrepareMemoryAccess(Machine& m) {
-    for (int v = 0; v < MemoryVoices; v++) {
-        Write(m, EmuDcysusv, v, 0x0080);
-        Write(m, EmuVtft, v, 0);
-        Write(m, EmuCvcf, v, 0);
-        Write(m, EmuPtrx, v, 0x40000000);
-        Write(m, EmuCpf, v, 0x40000000);
-        Write(m, EmuPsst, v, 0);
-        Write(m, EmuCsl, v, 0);
-        Write(m, EmuCcca, v, EmuMemoryAccess);
-    }
+    for (int v = 0; v < MemoryVoices; v++) WriteSettings(m, v, MemoryAccessSettings);
 }
 
 void Poke(Machine& m, uint32_t address, uint16_t value) {
@@ -282,23 +296,8 @@ void Upload(Machine& m, Emu8000& card) {
 void SetUpVoices(Machine& m) {
     Awe32Backend& b = Backend(m);
     for (int v = 0; v < AweVoices; v++) {
-        Write(m, EmuIp, v, 0xE000);
-        Write(m, EmuAtkhld, v, 0x7F7F);
-        Write(m, EmuDcysus, v, 0x807F);
-        Write(m, EmuIfatn, v, 0xFF00);
-        Write(m, EmuVtft, v, 0);
-        Write(m, EmuCvcf, v, 0);
-        Write(m, EmuPtrx, v, uint32_t(b.reverb) << 8);
-        Write(m, EmuEnvvol, v, 0x8000);
-        Write(m, EmuEnvval, v, 0x8000);
-        Write(m, EmuAtkhldv, v, 0x7F7F);
-        Write(m, EmuDcysusv, v, 0x7F7F);
-        Write(m, EmuLfo1val, v, 0x8000);
-        Write(m, EmuLfo2val, v, 0x8000);
-        Write(m, EmuPefe, v, 0);
-        Write(m, EmuFmmod, v, 0);
-        Write(m, EmuTremfrq, v, 0);
-        Write(m, EmuFm2frq2, v, 0);
+        WriteSettings(m, v, VoiceSettings);
+        Write(m, EmuPtrx, v, uint32_t(b.reverb) << 8);   // the reverb send
         b.lastAttenuation[v] = -1;
     }
     constexpr int FirstVoices[LogicalChannels] = {0, 5, 10, 15, 16, 17, 20, 21, 22, 23, 24};

@@ -32,19 +32,8 @@ TEST(AdlibOutput, PsgTonesAndEnvelopesOnTheOpl) {
     for (int segment = 4; segment <= 5; segment++)
         EXPECT_LT(Rms(r.wav, FramesAfter(origin, 25.0 * segment + 2), Window), Quiet) << segment;
 
-    // Envelope period 1200: 0.64 levels per tick, a ramp of about 8 frames;
-    // each level is 1.5 dB, so a ramp spans 45 dB.
-    auto level = [&](int shape, double frame) {
-        return Rms(r.wav, FramesAfter(origin, 175 + 40.0 * shape + frame), size_t(FrameSamples));
-    };
-    EXPECT_GT(level(0, 0.5), 10 * level(0, 6)) << "shape 0 falls";
-    EXPECT_LT(level(0, 20), Quiet) << "then is silent";
-    EXPECT_GT(level(4, 6.5), 10 * level(4, 1)) << "shape 4 rises";
-    EXPECT_LT(level(4, 20), Quiet) << "then is silent";
-    EXPECT_NEAR(level(13, 30) / level(13, 20), 1.0, 0.1) << "shape 13 holds";
-    EXPECT_GT(level(13, 20), 5 * level(13, 2.5)) << "after rising";
-    const size_t held = FramesAfter(origin, 175 + 40.0 * 13 + 20);
-    EXPECT_TRUE(NearPitch2(PeakFrequency(r.wav, held, 4096, 3000, 4000, 1), 3495.6));
+    // Each envelope level is 1.5 dB, so a ramp spans 45 dB.
+    ExpectEnvelopeShapes(r.wav, origin, DefaultWavRate, Quiet);
 }
 
 TEST(AdlibOutput, SccOnTheOpl3AndSilenceAfterMute) {

@@ -56,17 +56,7 @@ TEST(Awe32Output, PsgTonesAndEnvelopes) {
     for (int segment = 4; segment <= 5; segment++)
         EXPECT_LT(Rms(r.wav, FramesAfter(origin, 25.0 * segment + 2, CardRate), Window), Quiet) << segment;
 
-    auto level = [&](int shape, double frame) {
-        return Rms(r.wav, FramesAfter(origin, 175 + 40.0 * shape + frame, CardRate), size_t(FrameSamples));
-    };
-    EXPECT_GT(level(0, 0.5), 10 * level(0, 6)) << "shape 0 falls";
-    EXPECT_LT(level(0, 20), Quiet) << "then is silent";
-    EXPECT_GT(level(4, 6.5), 10 * level(4, 1)) << "shape 4 rises";
-    EXPECT_LT(level(4, 20), Quiet) << "then is silent";
-    EXPECT_NEAR(level(13, 30) / level(13, 20), 1.0, 0.1) << "shape 13 holds";
-    EXPECT_GT(level(13, 20), 5 * level(13, 2.5)) << "after rising";
-    const size_t held = FramesAfter(origin, 175 + 40.0 * 13 + 20, CardRate);
-    EXPECT_TRUE(NearPitch2(PeakFrequency(r.wav, held, 4096, 3000, 4000, 1), 3495.6));
+    ExpectEnvelopeShapes(r.wav, origin, CardRate, Quiet);
 }
 
 // The note before the out-of-range period rings on in the reverb, as much as

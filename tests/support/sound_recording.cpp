@@ -1,5 +1,7 @@
 #include "tests/support/sound_recording.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,4 +31,19 @@ Recording Record(const char* rom, int frames, const std::string& extra, const ch
     r.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     fs::remove_all(dir);
     return r;
+}
+
+// Envelope period 1200 is 0.64 levels per tick, a ramp of about 8 frames.
+void ExpectEnvelopeShapes(const WavFile& wav, size_t origin, double rate, double quiet) {
+    auto level = [&](int shape, double frame) {
+        return Rms(wav, FramesAfter(origin, 175 + 40.0 * shape + frame, rate), size_t(rate / 50));
+    };
+    EXPECT_GT(level(0, 0.5), 10 * level(0, 6)) << "shape 0 falls";
+    EXPECT_LT(level(0, 20), quiet) << "then is silent";
+    EXPECT_GT(level(4, 6.5), 10 * level(4, 1)) << "shape 4 rises";
+    EXPECT_LT(level(4, 20), quiet) << "then is silent";
+    EXPECT_NEAR(level(13, 30) / level(13, 20), 1.0, 0.1) << "shape 13 holds";
+    EXPECT_GT(level(13, 20), 5 * level(13, 2.5)) << "after rising";
+    const size_t held = FramesAfter(origin, 175 + 40.0 * 13 + 20, rate);
+    EXPECT_TRUE(NearPitch2(PeakFrequency(wav, held, 4096, 3000, 4000, 1), 3495.6));
 }

@@ -32,6 +32,12 @@ inline size_t FramesAfter(size_t origin, double frames, double rate = DefaultWav
     return origin + size_t(frames * rate / 50);
 }
 
+// The PSG cartridge's envelope part (shapes 0, 4 and 13 at envelope period
+// 1200, 40 frames apart from frame 175 after origin) as levels: shape 0
+// falls and ends silent, shape 4 rises and ends silent, shape 13 rises and
+// holds its tone (3495.6 Hz). quiet: the level that counts as silence.
+void ExpectEnvelopeShapes(const WavFile& wav, size_t origin, double rate, double quiet);
+
 // A measured pitch within 2 % of the expected one.
 inline bool NearPitch2(double hz, double expected) {
     return std::fabs(hz - expected) <= expected * 0.02;
