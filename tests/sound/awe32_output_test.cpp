@@ -74,6 +74,16 @@ TEST(Awe32Output, ReverbRingsOnAfterTheNote) {
     EXPECT_GT(tail[1], 100);
 }
 
+// FluidSynth's voices, reverb and chorus render in emulated time.
+TEST(Awe32Output, TheSameProgramGivesTheSameWavFile) {
+    if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const Recording a = Record("sound_scc.rom", 220, "-sound 5 -chorus 50 -stereo 100");
+    const Recording b = Record("sound_scc.rom", 220, "-sound 5 -chorus 50 -stereo 100");
+    ASSERT_TRUE(a.wav.ok) << a.run.output;
+    EXPECT_GT(Rms(a.wav, FramesAfter(0, 200, CardRate), 4000), 200);
+    EXPECT_TRUE(a.bytes == b.bytes);
+}
+
 TEST(Awe32Output, SccAtItsPitchAndSilenceAfterMute) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     const Recording r = Record("sound_scc.rom", 270, "-sound 5 --press 230:RCTRL:6 --press 232:42:1");
