@@ -5,59 +5,14 @@
 // of one core at quality 3.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "bench/process_time.h"
-#include "machine/machine.h"
-#include "platform/headless/headless_platform.h"
-#include "sound/sound.h"
+#include "bench/sound_bench.h"
 
 namespace {
 
-struct Bench {
-    std::unique_ptr<Machine> owner = std::make_unique<Machine>();
-    Machine& m = *owner;
-    HeadlessHost host;
-
-    explicit Bench(int quality) {
-        InitHeadlessHost(host);
-        m.platform = &host.platform;
-        m.options.verbose = 0;
-        m.options.soundquality = quality;
-        m.options.volume = 15;
-        unsetenv("BLASTER");
-        SelectSoundDriver(m);
-    }
-    ~Bench() { ShutdownSound(m); }
-
-    void Psg(uint8_t r, uint8_t v) { SoundPsgEntry(m, r, v); }
-    void Scc(uint8_t r, uint8_t v) { SoundSccEntry(m, r, v); }
-
-    // Three tones and three noises (with the envelope on A, or at a fixed
-    // volume), five SCC channels.
-    void SoundEverything(bool envelope) {
-        const uint8_t periods[3] = {254, 127, 63};
-        for (int c = 0; c < 3; c++) {
-            Psg(uint8_t(2 * c), periods[c]);
-            Psg(uint8_t(2 * c + 1), 0);
-        }
-        Psg(6, 16);
-        Psg(7, 0x80);   // all tones and noises on
-        Psg(11, 0xB0);
-        Psg(12, 0x04);
-        Psg(13, 14);
-        Psg(8, envelope ? 0x10 : 15);
-        Psg(9, 15);
-        Psg(10, 15);
-        for (int i = 0; i < 0x80; i++) Scc(uint8_t(i), uint8_t(i * 37));
-        for (int k = 0; k < 5; k++) {
-            Scc(uint8_t(0x80 + 2 * k), uint8_t(100 + 40 * k));
-            Scc(uint8_t(0x81 + 2 * k), 0);
-            Scc(uint8_t(0x8A + k), 15);
-        }
-        Scc(0x8F, 0x1F);
-    }
+struct Bench : SoundBench {
+    explicit Bench(int quality) : SoundBench([&](EmuOptions& o) { o.soundquality = quality; }) {}
 
     // The silent band voices of each tone sounded too.
     void ForceAllVoices() {

@@ -1,7 +1,8 @@
 // The Gravis Ultrasound back-end on the headless host's GF1: the card's
 // memory and voices after the start, the exact voice register stream,
 // bands, levels, the master volume, SCC waves in card memory, random
-// register streams, the start-up messages and the sound it records.
+// register streams, the start-up messages and the sound it records (pitches,
+// envelope curves, silence after the mute).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -179,10 +180,10 @@ TEST(GusOutput, StartUpMessages) {
     }
 }
 
-TEST(GusOutput, TonesAndSccAtTheirPitchesSilentAfterMute) {
+TEST(GusOutput, TonesEnvelopesAndSccAtTheirPitchesSilentAfterMute) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     unsetenv("ULTRASND");
-    const Recording psg = Record("sound_psg.rom", 260, "-sound 4");
+    const Recording psg = Record("sound_psg.rom", 1000, "-sound 4");
     ASSERT_TRUE(psg.wav.ok) << psg.run.output;
     ASSERT_EQ(psg.wav.rate, int(CardRate));
     const size_t origin = Onset(psg.wav, 500, FramesAfter(0, 100, CardRate)) - size_t(25 * CardRate / 50);
@@ -193,6 +194,7 @@ TEST(GusOutput, TonesAndSccAtTheirPitchesSilentAfterMute) {
         EXPECT_GT(Rms(psg.wav, from, 8192), 2000);
     }
     EXPECT_LT(Rms(psg.wav, FramesAfter(origin, 25.0 * 4 + 2, CardRate), 8192), 20) << "period 1";
+    ExpectEnvelopeShapes(psg.wav, origin, CardRate, 20);
 
     const Recording scc = Record("sound_scc.rom", 270, "-sound 4 --press 230:RCTRL:6 --press 232:42:1");
     ASSERT_TRUE(scc.wav.ok) << scc.run.output;
