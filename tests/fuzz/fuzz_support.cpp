@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
-#include "app/entry.h"
-#include "host/host.h"
 #include "machine/bus.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
-#include "platform/headless/headless_platform.h"
+#include "tests/support/machine_session.h"
 
 namespace fs = std::filesystem;
 
@@ -114,18 +113,6 @@ namespace {
 int savedStdout = -1;
 int silenceDepth = 0;
 
-struct QuietRun {
-    HeadlessHost host;
-    int frames = 0;
-    int limit = 0;
-};
-
-void CountFrame(void* context, Machine& m) {
-    auto& run = *static_cast<QuietRun*>(context);
-    run.host.clock += 1193182 / uint64_t(m.options.ifreq);
-    if (++run.frames >= run.limit) KeyboardEvent(m, 0x44);   // the quit hot key
-}
-
 }  // namespace
 
 void SilenceStdout() {
@@ -145,22 +132,10 @@ void RestoreStdout() {
 }
 
 int RunQuietMachine(std::vector<std::string> arguments, int frames) {
-    const std::string romDirectory = TAVO_BINARY_DIR;
-    if (!fs::exists(romDirectory + "/msx2.rom")) return -1;
-    auto owner = std::make_unique<QuietRun>();
-    QuietRun& run = *owner;
-    run.limit = frames;
-    InitHeadlessHost(run.host);
-    run.host.scanCodes = {0x39, 0xB9};   // Space answers the start prompt
-    RunHooks hooks;
-    hooks.context = &run;
-    hooks.romDirectory = romDirectory;
-    hooks.onFrame = CountFrame;
-
-    arguments.insert(arguments.begin(), {"tavo", "-sync", "0", "-uperiod", "1"});
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Quietly([&] { return TavoMain(int(arguments.size()), argv.data(), run.host.platform, &hooks); });
-    return run.frames;
+    if (!HaveCbiosRoms()) return -1;
+    MachineRun run;
+    run.arguments = std::move(arguments);
+    run.frames = frames;
+    RunMachineSession(run, [](const std::function<int()>& main) { return Quietly(main); });
+    return run.framesRun;
 }

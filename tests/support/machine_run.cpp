@@ -3,40 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "app/entry.h"
-#include "host/host.h"
 #include "machine/machine.h"
-#include "platform/headless/headless_platform.h"
 #include "video/vdp.h"
-
-namespace {
-
-struct Context {
-    MachineRun* run;
-    HeadlessHost host;
-};
-
-void OnFrame(void* c, Machine& m) {
-    auto* ctx = static_cast<Context*>(c);
-    MachineRun& run = *ctx->run;
-    run.framesRun++;
-    ctx->host.clock += 1193182 / uint64_t(m.options.ifreq);
-    if (run.atFrame) run.atFrame(m, run.framesRun);
-    if (run.framesRun >= run.frames) KeyboardEvent(m, 0x44);   // the quit hot key
-}
-
-void OnRunEnded(void* c, Machine& m) {
-    auto* ctx = static_cast<Context*>(c);
-    if (ctx->run->atEnd) ctx->run->atEnd(m);
-}
-
-}  // namespace
-
-bool HaveCbiosRoms() {
-    return std::filesystem::exists(std::filesystem::path(TAVO_BINARY_DIR) / "msx2.rom");
-}
 
 bool MsxglScreenHolds(const Machine& m, const std::string& text) {
     std::string codes = text;
@@ -47,22 +16,10 @@ bool MsxglScreenHolds(const Machine& m, const std::string& text) {
 }
 
 void RunMachine(MachineRun& run) {
-    Context ctx{&run, {}};
-    InitHeadlessHost(ctx.host);
-    ctx.host.scanCodes.assign(run.startKeys.begin(), run.startKeys.end());
-    RunHooks hooks;
-    hooks.context = &ctx;
-    hooks.romDirectory = run.romDirectory.empty() ? std::string(TAVO_BINARY_DIR) : run.romDirectory;
-    hooks.onFrame = OnFrame;
-    hooks.onRunEnded = OnRunEnded;
-
-    std::vector<std::string> args = {"tavo", "-sync", "0", "-uperiod", "1"};
-    args.insert(args.end(), run.arguments.begin(), run.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    testing::internal::CaptureStdout();
-    run.status = TavoMain(int(args.size()), argv.data(), ctx.host.platform, &hooks);
-    run.output = testing::internal::GetCapturedStdout();
+    RunMachineSession(run, [&](const std::function<int()>& main) {
+        testing::internal::CaptureStdout();
+        const int status = main();
+        run.output = testing::internal::GetCapturedStdout();
+        return status;
+    });
 }

@@ -1,0 +1,35 @@
+// Runs a whole machine inside the calling process on the headless host, with
+// the C-BIOS ROMs of the build, and lets the caller look at it while it runs.
+// The tests capture its output; the fuzz targets throw it away.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Machine;
+
+struct MachineRun {
+    std::vector<std::string> arguments;   // tavo options and file names
+    std::string romDirectory;             // empty: the build directory
+    int frames = 300;
+    // What the user presses at the start prompt: Space starts, Esc cancels.
+    std::vector<uint8_t> startKeys = {0x39, 0xB9};
+    // Called at every frame interrupt with the frame number (1, 2, ...).
+    std::function<void(Machine&, int)> atFrame;
+    // Called when the run ended, before the machine is torn down.
+    std::function<void(Machine&)> atEnd;
+    // Filled by the run: what the program printed (when captured), its exit
+    // status and the frames that ran.
+    std::string output;
+    int status = -1;
+    int framesRun = 0;
+};
+
+// Runs tavo for run.frames frames, then presses the quit key. around calls
+// the program's main given to it and returns its status (so that it can
+// capture or silence the output).
+void RunMachineSession(MachineRun& run, const std::function<int(const std::function<int()>&)>& around);
+
+// The build directory holds the C-BIOS ROMs under the system ROM names.
+bool HaveCbiosRoms();
