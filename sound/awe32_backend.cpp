@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "sound/fm_route.h"
 #include "sound/model_backend.h"
+#include "sound/point_table.h"
 #include "sound/sample_bank.h"
 
 namespace {
@@ -31,24 +32,10 @@ constexpr int BlocksPerSecond = 120;
 constexpr uint8_t FullVolume = 15;
 
 // The attenuation at these periods; it falls in straight lines between them.
-struct AttenuationPoint {
-    int period, attenuation;
-};
-constexpr AttenuationPoint AttenuationPoints[] = {{0, 24},     {84, 24},    {100, 22},   {128, 19},
-                                                  {200, 14},   {256, 12},   {500, 7},    {1000, 4},
-                                                  {2000, 2},   {3000, 1},   {4000, 0},   {4096, 0}};
-
-constexpr std::array<uint8_t, 4097> MakeAttenuation() {
-    std::array<uint8_t, 4097> t{};
-    for (size_t i = 0; i + 1 < sizeof AttenuationPoints / sizeof AttenuationPoints[0]; i++) {
-        const AttenuationPoint a = AttenuationPoints[i], b = AttenuationPoints[i + 1];
-        for (int p = a.period; p <= b.period; p++)
-            t[size_t(p)] = uint8_t(a.attenuation + (b.attenuation - a.attenuation) * (p - a.period) /
-                                                       (b.period - a.period));
-    }
-    return t;
-}
-constexpr std::array<uint8_t, 4097> PitchAttenuation = MakeAttenuation();
+constexpr TablePoint AttenuationPoints[] = {{0, 24},   {84, 24},   {100, 22},  {128, 19},
+                                            {200, 14}, {256, 12},  {500, 7},   {1000, 4},
+                                            {2000, 2}, {3000, 1},  {4000, 0},  {4096, 0}};
+constexpr auto PitchAttenuation = StraightLinesThrough<uint8_t, 4097>(AttenuationPoints);
 
 const std::array<uint16_t, 4096>& PitchTable() {
     static const std::array<uint16_t, 4096> table = [] {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "sound/fm_route.h"
 #include "sound/model_backend.h"
+#include "sound/point_table.h"
 #include "sound/sample_bank.h"
 
 namespace {
@@ -27,24 +28,10 @@ constexpr int ShutdownVoices = 14;
 constexpr int BlocksPerSecond = 120;
 
 // The attenuation at these periods; it falls in straight lines between them.
-struct AttenuationPoint {
-    int period, attenuation;
-};
-constexpr AttenuationPoint AttenuationPoints[] = {
+constexpr TablePoint AttenuationPoints[] = {
     {0, 384},   {83, 384},  {90, 368},   {100, 346},  {128, 298},  {200, 226},  {256, 192}, {400, 141},
     {500, 119}, {800, 81},  {1000, 66},  {1500, 42},  {2000, 28},  {3000, 11},  {4000, 1},  {4095, 0}};
-
-constexpr std::array<uint16_t, 4096> MakeAttenuation() {
-    std::array<uint16_t, 4096> t{};
-    for (size_t i = 0; i + 1 < sizeof AttenuationPoints / sizeof AttenuationPoints[0]; i++) {
-        const AttenuationPoint a = AttenuationPoints[i], b = AttenuationPoints[i + 1];
-        for (int p = a.period; p <= b.period; p++)
-            t[size_t(p)] = uint16_t(a.attenuation + (b.attenuation - a.attenuation) * (p - a.period) /
-                                                        (b.period - a.period));
-    }
-    return t;
-}
-constexpr std::array<uint16_t, 4096> PitchAttenuation = MakeAttenuation();
+constexpr auto PitchAttenuation = StraightLinesThrough<uint16_t, 4096>(AttenuationPoints);
 
 GusBackend& Backend(Machine& m) {
     return m.sound.gus;
