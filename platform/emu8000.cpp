@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -237,17 +238,19 @@ bool Answers(const Emu8000& card, uint16_t base) {
     return card.base != 0 && base == card.base && !card.memory.empty();
 }
 
+// The word of sound memory at a 24-bit address; past the end the memory's
+// address lines wrap; below its start there is none.
+uint16_t* MemoryWord(Emu8000& card, uint32_t address) {
+    const uint32_t a = address & 0xFFFFFF;
+    return a >= EmuMemoryStart ? &card.memory[Offset(a) & (EmuMemoryWords - 1)] : nullptr;
+}
+
 void WriteGlobal(Emu8000& card, int voice, uint32_t value) {
     switch (voice) {
     case EmuSmalr: card.readAddress = value; break;
     case EmuSmalw: card.writeAddress = value; break;
     case EmuSmld:
-        if (InMemory(card.writeAddress & 0xFFFFFF))
-            card.memory[Offset(card.writeAddress & 0xFFFFFF)] = uint16_t(value);
-        // Past the end the memory's address lines wrap.
-        else if ((card.writeAddress & 0xFFFFFF) >= EmuMemoryStart)
-            card.memory[Offset(card.writeAddress & 0xFFFFFF) & (EmuMemoryWords - 1)] = uint16_t(value);
-        card.writeAddress++;
+        if (uint16_t* word = MemoryWord(card, card.writeAddress++)) *word = uint16_t(value);
         break;
     }
 }
@@ -257,8 +260,8 @@ uint32_t ReadGlobal(Emu8000& card, int voice) {
     case EmuSmalr: return card.readAddress;
     case EmuSmalw: return card.writeAddress;
     case EmuSmld: {
-        const uint32_t a = card.readAddress++ & 0xFFFFFF;
-        return a >= EmuMemoryStart ? card.memory[Offset(a) & (EmuMemoryWords - 1)] : 0xFFFF;
+        const uint16_t* word = MemoryWord(card, card.readAddress++);
+        return word ? *word : 0xFFFF;
     }
     case EmuHwcf1: return Hwcf1Bits;
     case EmuHwcf2: return Hwcf2Bits;
@@ -303,7 +306,6 @@ void InstallEmu8000(Emu8000& card, uint16_t base) {
 
 void EmuWrite(Emu8000& card, uint16_t base, EmuRegister r, int voice, uint32_t value) {
     if (!Answers(card, base) || voice < 0 || voice >= EmuVoiceCount || r.number > 7) return;
-    card.pointer = uint8_t(r.number << 5 | voice);
     if (!IsDoubleWord(r)) value &= 0xFFFF;
     if (card.trace) card.trace->push_back({r.data, r.number, uint8_t(voice), value});
     if (IsGlobal(r)) {
@@ -322,7 +324,6 @@ void EmuWrite(Emu8000& card, uint16_t base, EmuRegister r, int voice, uint32_t v
 
 uint32_t EmuRead(Emu8000& card, uint16_t base, EmuRegister r, int voice) {
     if (!Answers(card, base) || voice < 0 || voice >= EmuVoiceCount || r.number > 7) return 0xFFFF;
-    card.pointer = uint8_t(r.number << 5 | voice);
     if (IsGlobal(r)) return ReadGlobal(card, voice);
     if (r.data == EmuIdentity.data && r.number == EmuIdentity.number && voice == 0) return IdentityBits;
     EmuVoice& v = card.voices[voice];
@@ -342,7 +343,8 @@ void EmuRender(Emu8000& card, int32_t* acc, int n, int64_t scale) {
         if (!AnySounds(card)) return;
         card.synth = StartSynth(card.memory);
         if (!card.synth) {
-            card.memory.clear();   // no synthesiser: the card falls silent for good
+            std::printf("Cannot start the AWE32's synthesiser: its sound is off\n");
+            card.memory.clear();   // the card falls silent for good
             return;
         }
     }

@@ -78,7 +78,6 @@ struct EmuSynth;
 
 struct Emu8000 {
     uint16_t base = 0;                 // where the card answers; 0: no card
-    uint8_t pointer = 0;
     uint32_t readAddress = 0, writeAddress = 0;
     std::vector<uint16_t> memory;
     EmuVoice voices[EmuVoiceCount];

@@ -306,10 +306,9 @@ uint8_t SendLevel(int option) {
     return uint8_t(v * 255 / 100);
 }
 
-// The synthesiser's line in the mixer chip, both sides.
+// The synthesiser's line in the mixer chip, both sides (nothing without one).
 void SetFmLine(Machine& m, uint8_t level) {
-    Awe32Backend& b = Backend(m);
-    if (b.mixerUsed) SetMixerVolume(m, b.mixer, MixerLine::Fm, level, level);
+    SetMixerVolume(m, Backend(m).mixer, MixerLine::Fm, level, level);
 }
 
 int Init(Machine& m, int flags) {
@@ -330,13 +329,13 @@ int Init(Machine& m, int flags) {
     b.model.envelopeCap = EnvelopeCap;
     b.model.attackStartLevel = 0;
     b.initialised = true;
-    b.mixerUsed = DetectSoundBlaster(m, m.sound.blaster.port, b.mixer) && b.mixer.present;
-    if (b.mixerUsed) {
-        SaveMixer(m, b.mixer);
-        SetMixerVolume(m, b.mixer, MixerLine::Fm, FullVolume, FullVolume);
-        SetMixerVolume(m, b.mixer, MixerLine::Voice, FullVolume, FullVolume);
-        SetMixerMaster(m, b.mixer);
-    }
+    // Without a Sound Blaster Pro or 16 there is no mixer chip, and its
+    // operations do nothing.
+    DetectSoundBlaster(m, m.sound.blaster.port, b.mixer);
+    SaveMixer(m, b.mixer);
+    SetFmLine(m, FullVolume);
+    SetMixerVolume(m, b.mixer, MixerLine::Voice, FullVolume, FullVolume);
+    SetMixerMaster(m, b.mixer);
     OpenAudioStream(m, EmuRate, 16, (EmuRate / BlocksPerSecond) & ~3);
     AddAudioSource(m, RenderCard);
     b.FmRoute = StartFmRoute(m, route);
@@ -348,7 +347,7 @@ void Shutdown(Machine& m) {
     if (!b.initialised) return;
     for (int v = AweVoices; v < MemoryVoices; v++) Write(m, EmuDcysusv, v, 0x0080);
     for (int v = 0; v < MemoryVoices; v++) Write(m, EmuIfatn, v, 0xFFFF);
-    if (b.mixerUsed) RestoreMixer(m, b.mixer);
+    RestoreMixer(m, b.mixer);
     StopFmRoute(m, b.FmRoute);
     b.initialised = false;
 }
@@ -377,17 +376,9 @@ void Resume(Machine& m) {
         if (b.channels[c].enabled) Apply(m, c);
 }
 
-void ToggleMute(Machine& m) {
-    Awe32Backend& b = Backend(m);
-    if (!b.initialised) return;
-    b.output.SoundOn = !b.output.SoundOn;
-    if (b.output.SoundOn) Resume(m);
-    else Pause(m);
-}
-
 void StepVolume(Machine& m, int step) {
     Awe32Backend& b = Backend(m);
-    if (b.initialised && b.mixerUsed && StepMasterVolume(m, step)) SetMixerMaster(m, b.mixer);
+    if (b.initialised && b.mixer.present && StepMasterVolume(m, step)) SetMixerMaster(m, b.mixer);
 }
 
 void VolumeDown(Machine& m) {
@@ -398,6 +389,7 @@ void VolumeUp(Machine& m) {
     StepVolume(m, +1);
 }
 
+constexpr auto ToggleMute = ToggleMuteThrough<Awe32Backend, Backend, Pause, Resume>;
 using Ops = ModelBackendOps<Awe32Backend, Backend, Hooks>;
 
 }  // namespace

@@ -32,8 +32,7 @@ struct Awe32Backend {
     int FmRoute = 0;
     uint16_t port = 0;
     uint8_t chorus = 0, reverb = 0;   // effect sends, 0..255
-    MixerChip mixer;
-    bool mixerUsed = false;
+    MixerChip mixer;             // present: the volume keys act
     OutputState output;
     ChipModel model;
     AweChannel channels[LogicalChannels];

@@ -259,14 +259,6 @@ void Resume(Machine& m) {
         if (g.channels[c].enabled) Apply(m, c);
 }
 
-void ToggleMute(Machine& m) {
-    GusBackend& g = Backend(m);
-    if (!g.initialised) return;
-    g.output.SoundOn = !g.output.SoundOn;
-    if (g.output.SoundOn) Resume(m);
-    else Pause(m);
-}
-
 void SetAllVolumes(Machine& m) {
     for (int c = 0; c < LogicalChannels; c++) SetVolume(m, c);
 }
@@ -279,6 +271,7 @@ void VolumeUp(Machine& m) {
     if (StepMasterVolume(m, +1) && Backend(m).initialised) SetAllVolumes(m);
 }
 
+constexpr auto ToggleMute = ToggleMuteThrough<GusBackend, Backend, Pause, Resume>;
 using Ops = ModelBackendOps<GusBackend, Backend, Hooks>;
 
 }  // namespace

@@ -29,6 +29,16 @@ struct ModelBackendOps {
     static void SetClick(Machine& m, int bit) { ApplyClick(m, Get(m).output, bit); }
 };
 
+// Mute: SoundOn flips, then the back-end pauses or resumes.
+template <typename Backend, Backend& (*Get)(Machine&), void (*Pause)(Machine&), void (*Resume)(Machine&)>
+void ToggleMuteThrough(Machine& m) {
+    Backend& b = Get(m);
+    if (!b.initialised) return;
+    b.output.SoundOn = !b.output.SoundOn;
+    if (b.output.SoundOn) Resume(m);
+    else Pause(m);
+}
+
 // The -volume hot keys: MasterVolume one step down or up within 0..15;
 // false when it was already at the end.
 bool StepMasterVolume(Machine& m, int step);

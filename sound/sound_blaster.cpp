@@ -154,14 +154,6 @@ void Resume(Machine& m) {
         if (sb.channels[c].enabled) ApplyBlasterChannel(m, c);
 }
 
-void ToggleMute(Machine& m) {
-    SoundBlasterBackend& sb = Backend(m);
-    if (!sb.initialised) return;
-    sb.output.SoundOn = !sb.output.SoundOn;
-    if (sb.output.SoundOn) Resume(m);
-    else Pause(m);
-}
-
 // The envelope steps once per mixed block instead.
 void TimerTick(Machine&) {}
 
@@ -173,6 +165,7 @@ void VolumeUp(Machine& m) {
     if (StepMasterVolume(m, +1)) SetMixerMaster(m, Backend(m).mixer);
 }
 
+constexpr auto ToggleMute = ToggleMuteThrough<SoundBlasterBackend, Backend, Pause, Resume>;
 using Ops = ModelBackendOps<SoundBlasterBackend, Backend, BlasterHooks>;
 
 }  // namespace
