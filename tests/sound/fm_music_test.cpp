@@ -109,9 +109,9 @@ TEST_P(FmScale, VolumeNibblesLowerTheLevelAndKeyOffEndsTheNote) {
     ASSERT_GT(level[0], 500);
     ExpectPeakAtNote(wav(), Organ(0), NoteHz(290, 4), "the organ's A4");
     if (GetParam() == 1) {
-        // 1.5 dB a step: volume 4 is 6 dB down, volume 8 is 12 dB down.
-        EXPECT_NEAR(level[1] / level[0], 0.5, 0.05);
-        EXPECT_NEAR(level[2] / level[0], 0.25, 0.03);
+        // 3 dB a step: volume 4 is 12 dB down, volume 8 is 24 dB down.
+        EXPECT_NEAR(level[1] / level[0], 0.251, 0.025);
+        EXPECT_NEAR(level[2] / level[0], 0.063, 0.008);
     } else {
         EXPECT_LT(level[1], level[0] * 0.8);
         EXPECT_LT(level[2], level[1] * 0.8);

@@ -61,7 +61,7 @@ TEST(FmOpl, AnOpl2GetsNoOpl3ModeAndNoSecondBank) {
         }
     }
     // Instruments load as on the OPL3, without the output bits.
-    EXPECT_EQ(s.Take({{0x30, 0x35}}).back(), (OplRegisterWrite{0x43, 0x0A}));
+    EXPECT_EQ(s.Take({{0x30, 0x35}}).back(), (OplRegisterWrite{0x43, 0x14}));
     EXPECT_EQ(s.m.sound.fmOpl.cache[0xC0], 0x06);
 }
 
@@ -76,11 +76,12 @@ TEST(FmOpl, NoChipAnswersTheDetection) {
 TEST(FmOpl, InstrumentVolumeFrequencyAndKeyBecomeOplRegisters) {
     OplMachine s;
     // Piano at volume 5 on channel 0: the patch over the user instrument's
-    // zeros, so the zero bytes are not sent again; then 2 x 5 = 10 on the
-    // carrier. A4 is F-number 122h in block 4: OPL F-number 244h, key on.
+    // zeros, so the zero bytes are not sent again; then 4 x 5 = 20 on the
+    // carrier (3 dB a volume step). A4 is F-number 122h in block 4: OPL
+    // F-number 244h, key on.
     EXPECT_EQ(s.Take({{0x30, 0x35}, {0x10, 0x22}, {0x20, 0x19}}),
               (Writes{{0x20, 0x01}, {0x40, 0x4F}, {0x60, 0xF1}, {0x80, 0x53}, {0x23, 0x11},
-                      {0x63, 0xD2}, {0x83, 0x74}, {0xC0, 0x36}, {0x43, 0x0A},
+                      {0x63, 0xD2}, {0x83, 0x74}, {0xC0, 0x36}, {0x43, 0x14},
                       {0xA0, 0x44}, {0xB0, 0x32}}));
     // Repeated values reach nothing; a key-off only clears bit 5.
     EXPECT_TRUE(s.Take({{0x30, 0x35}, {0x10, 0x22}, {0x20, 0x19}}).empty());
@@ -114,7 +115,7 @@ TEST(FmOpl, UserInstrumentIsBuiltFromItsRegistersWhenLoaded) {
     EXPECT_EQ(s.Take({{0x30, 0x02}}),
               (Writes{{0x20, 0x21}, {0x40, 0x95}, {0x60, 0xF2}, {0x80, 0x14}, {0xE0, 0x00},
                       {0x23, 0x32}, {0x43, 0xC0}, {0x63, 0xE3}, {0x83, 0x25}, {0xE3, 0x00},
-                      {0xC0, 0x3A}, {0x43, 0xC4}}));
+                      {0xC0, 0x3A}, {0x43, 0xC8}}));
 }
 
 TEST(FmOpl, RhythmModeLoadsTheDrumsAndKeysTheBassDrumChannel) {
@@ -132,10 +133,10 @@ TEST(FmOpl, RhythmModeLoadsTheDrumsAndKeysTheBassDrumChannel) {
     EXPECT_TRUE(snare);
     // Channel 7's frequency belongs to the drums now.
     EXPECT_TRUE(s.Take({{0x17, 0x55}, {0x27, 0x15}}).empty());
-    // Tom keyed without its key bit; two drum volumes in 37h: snare 10 x 2
-    // over base 0, high-hat 5 x 2 over base 3.
+    // Tom keyed without its key bit; two drum volumes in 37h: snare 10 x 4
+    // over base 0, high-hat 5 x 4 over base 3.
     EXPECT_EQ(s.Take({{0x28, 0x15}}), (Writes{{0xB8, 0x0A}}));
-    EXPECT_EQ(s.Take({{0x37, 0x5A}}), (Writes{{0x54, 0x14}, {0x51, 0x0D}}));
+    EXPECT_EQ(s.Take({{0x37, 0x5A}}), (Writes{{0x54, 0x28}, {0x51, 0x17}}));
     // Rhythm off: channels 6-8 get their instruments back, forced.
     const Writes off = s.Take({{0x0E, 0x00}});
     ASSERT_FALSE(off.empty());
