@@ -124,6 +124,8 @@ constexpr OptionRow Options[OptionCount] = {
     {"tape", "tape", Argument::Value, NAME_FIELD(tape), true},
     {"scc", "scc", Argument::Value, INT_FIELD(scc)},
     {"fmpac", "fmpac", Argument::Value, INT_FIELD(fmpac)},
+    {"psg", "psg", Argument::Value, INT_FIELD(psg)},
+    {"soundrate", "sr", Argument::Value, INT_FIELD(soundrate)},
     {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
     {"chorus", "chorus", Argument::Value, INT_FIELD(chorus)},
     {"soundfont", "soundfont", Argument::Value, NAME_FIELD(soundfont)},

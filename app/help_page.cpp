@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <iterator>
+
 namespace {
 
 constexpr const char* HelpLines[] = {
@@ -64,11 +66,17 @@ constexpr const char* HelpLines[] = {
     "                                0 - Don't allow VGA mode switches",
     "                                1 - Allow VGA mode switches",
     "  -gamma <value>              - Select gamma adjustment value [1.0]",
-    "  -sound <mode>               - Set sound mode[255]",
+    "  -sound <mode>               - Set sound mode[6]",
     "                                0 - No sound      1 - PC Speaker",
     "                                2 - Adlib         3 - SoundBlaster",
     "                                4 - GUS           5 - SB AWE32",
-    "                                255 - Detect",
+    "                                6 - The MSX chips synthesised",
+    "                                255 - Detect a PC card (1-5)",
+    "  -psg <chip>                 - Select the PSG (-sound 6 only) [0]",
+    "                                0 - YM2149 (32-step envelope)",
+    "                                1 - AY-3-8910 (16-step envelope)",
+    "  -soundrate [-sr] <rate>     - Set the output rate (-sound 6 only) [44100]",
+    "                                44100 or 48000 Hz",
     "  -scc <mode>                 - Set SCC emulation mode[1]",
     "                                0 - SCC emulation off",
     "                                1 - SCC emulation on",
@@ -113,11 +121,12 @@ void PrintBanner() {
     std::printf("Free software, without warranty of any kind\n");
 }
 
+// A full screen waits for a key, unless the page has ended.
 void PrintHelp(std::FILE* in) {
     int shown = 3;   // the banner is on screen
-    for (const char* line : HelpLines) {
+    for (const char* const& line : HelpLines) {
         std::printf("%s\n", line);
-        if (++shown == ScreenLines) {
+        if (++shown == ScreenLines && &line != std::end(HelpLines) - 1) {
             WaitForMore(in);
             shown = 1;
         }

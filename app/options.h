@@ -45,7 +45,9 @@ struct EmuOptions {
     int chipset = 0;
     int modeswitch = 0;
     double gamma = 1.0;
-    int sound = 255;
+    int sound = 6;                 // the chips synthesised
+    int psg = 0;                   // 0 YM2149, 1 AY-3-8910
+    int soundrate = 44100;         // the chips' output: 44100 or 48000
     int scc = 1;
     int fmpac = 0;
     int stereo = 0;

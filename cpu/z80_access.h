@@ -8,7 +8,8 @@
 // its own, which the host compiler holds in registers across the slice; they
 // go back into the processor record around what works on the record itself
 // (prefixed instructions, EI and the traps behind them) and at the end of the
-// slice. The bus functions never look at them.
+// slice. Of them the bus functions see only the cycle counter, handed back
+// before a port access or a write to hardware.
 struct Z80Fast {
     Z80Cpu& regs;
     Z80Bus& bus;
@@ -38,6 +39,15 @@ inline uint16_t& ProgramCounter(Z80& z) {
 
 inline uint16_t& ProgramCounter(Z80Fast& z) {
     return z.pc;
+}
+
+// The machine reads the cycle counter while it serves a port or a write to
+// hardware (the sound chips stamp their register writes with it): the fast
+// copy hands it back first.
+inline void PublishCycles(Z80&) {}
+
+inline void PublishCycles(Z80Fast& z) {
+    z.home.CycleCounter = z.CycleCounter;
 }
 
 inline void RunOnRecord(Z80& z, void (*handler)(Z80&)) {
@@ -81,10 +91,12 @@ inline uint16_t ReadWord(Z& z, uint16_t address) {
 template <class Z>
 inline void WriteMemory(Z& z, uint16_t address, uint8_t value) {
     uint8_t* page = z.bus.WritePage[address >> 13];
-    if (page && address != 0xFFFF) [[likely]]
+    if (page && address != 0xFFFF) [[likely]] {
         page[address & 0x1FFF] = value;
-    else
+    } else {
+        PublishCycles(z);
         z.bus.WriteMemory(z.bus.context, address, value);
+    }
 }
 
 template <class Z>

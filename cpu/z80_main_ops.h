@@ -164,9 +164,11 @@ inline void Block3(Z& z) {
         else if constexpr (y == 1) RunOnRecord(z, &CbPrefix);
         else if constexpr (y == 2) {
             uint8_t n = FetchByte(z);
+            PublishCycles(z);
             z.bus.OutPort(z.bus.context, static_cast<uint16_t>(c.AF.b.h << 8 | n), c.AF.b.h);
         } else if constexpr (y == 3) {
             uint8_t n = FetchByte(z);
+            PublishCycles(z);
             c.AF.b.h = z.bus.InPort(z.bus.context, static_cast<uint16_t>(c.AF.b.h << 8 | n));
         } else if constexpr (y == 4) {
             uint16_t sp = c.SP.w;

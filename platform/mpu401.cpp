@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -169,7 +170,11 @@ void MpuSetRate(Mpu401& mpu, int rate) {
     if (!mpu.synth) mpu.rate = rate;
 }
 
-void MpuRender(Mpu401& mpu, int32_t* acc, int n, int64_t scale) {
+namespace {
+
+// The synthesiser's output in chunks, each handed on as mono 16-bit steps.
+template <typename Take>
+void RenderChunks(Mpu401& mpu, int n, Take take) {
     if (!mpu.synth) return;
     MidiSynth& ms = *mpu.synth;
     FinishLoading(ms);
@@ -177,12 +182,20 @@ void MpuRender(Mpu401& mpu, int32_t* acc, int n, int64_t scale) {
     for (int done = 0; done < n;) {
         const int count = n - done < Chunk ? n - done : Chunk;
         fluid_synth_write_float(ms.synth, count, ms.left, 0, 1, ms.right, 0, 1);
-        for (int j = 0; j < count; j++) {
-            const double mono = (double(ms.left[j]) + ms.right[j]) * 0.5 * 32767.0;
-            acc[done + j] += int32_t((int64_t(mono) * scale) >> 16);
-        }
+        for (int j = 0; j < count; j++) take(done + j, (double(ms.left[j]) + ms.right[j]) * 0.5 * 32767.0);
         done += count;
     }
+}
+
+}  // namespace
+
+void MpuRender(Mpu401& mpu, int32_t* acc, int n, int64_t scale) {
+    RenderChunks(mpu, n, [&](int j, double mono) { acc[j] += int32_t((int64_t(mono) * scale) >> 16); });
+}
+
+void MpuGenerate(Mpu401& mpu, float* out, int n) {
+    std::fill(out, out + n, 0.0f);
+    RenderChunks(mpu, n, [&](int j, double mono) { out[j] = float(mono); });
 }
 
 int MpuActiveVoices(Mpu401& mpu) {

@@ -38,5 +38,7 @@ void MpuSetRate(Mpu401& mpu, int rate);
 // Adds n samples of the synthesiser, scale accumulator units per 16-bit
 // step (Q16), to acc.
 void MpuRender(Mpu401& mpu, int32_t* acc, int n, int64_t scale);
+// n samples of the synthesiser, the mean of its two sides in 16-bit steps.
+void MpuGenerate(Mpu401& mpu, float* out, int n);
 // The voices sounding now (for checks that nothing is left playing).
 int MpuActiveVoices(Mpu401& mpu);

@@ -1,5 +1,7 @@
 #include "platform/opl_chip.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <adplug/nukedopl.h>
 }
@@ -15,7 +17,7 @@ constexpr uint64_t PortAccessNs = 1000;            // one ISA bus cycle, about 1
 constexpr uint64_t TimerStepNs[2] = {80000, 320000};
 constexpr uint8_t StatusIrq = 0x80, StatusTimer[2] = {0x40, 0x20};
 constexpr uint8_t Opl2StatusBits = 0x06;           // an OPL3 reads 0 there
-constexpr int NativeRate = 49716;
+constexpr int NativeRate = 49716;   // what the emulator takes as the chip's own rate
 constexpr uint16_t Timer1 = 0x02, Timer2 = 0x03, TimerControl = 0x04, NewMode = 0x105;
 
 // A running timer overflows every (256 - value) counts and starts again from
@@ -57,6 +59,13 @@ void WriteRegister(OplChip& chip, int bank, uint8_t value) {
     if (reg == TimerControl) WriteTimerControl(chip, value);
     chip.synth->regs[reg] = value;
     OPL3_WriteReg(&chip.synth->chip, reg, value);
+}
+
+// Rendered samples move the timers' clock on.
+void AdvanceTime(OplChip& chip, int n) {
+    const uint64_t ns = uint64_t(n) * 1000000000u + chip.renderRemainder;
+    chip.nowNs += ns / uint64_t(chip.rate);
+    chip.renderRemainder = ns % uint64_t(chip.rate);
 }
 
 }  // namespace
@@ -114,7 +123,22 @@ void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale) {
         OPL3_GenerateResampled(&c, frame);
         acc[j] += int32_t(((int64_t(frame[0]) + frame[1]) * scale) >> 17);
     }
-    const uint64_t ns = uint64_t(n) * 1000000000u + chip.renderRemainder;
-    chip.nowNs += ns / uint64_t(chip.rate);
-    chip.renderRemainder = ns % uint64_t(chip.rate);
+    AdvanceTime(chip, n);
+}
+
+void OplStartNative(OplChip& chip) {
+    OplStartSound(chip, NativeRate);
+}
+
+void OplGenerate(OplChip& chip, float* out, int n) {
+    if (chip.type == OplType::None || chip.rate != NativeRate) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    int16_t frame[2];
+    for (int j = 0; j < n; j++) {
+        OPL3_Generate(&chip.synth->chip, frame);
+        out[j] = 0.5f * (float(frame[0]) + float(frame[1]));
+    }
+    AdvanceTime(chip, n);
 }

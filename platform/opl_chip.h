@@ -14,6 +14,9 @@ struct OplSynth;
 enum class OplType { None, Opl2, Opl3 };
 
 constexpr uint16_t OplPort = 0x388;
+// The chip's own rate: 14.31818 MHz / 288, 49715.9 samples a second.
+constexpr uint32_t OplNativeClock = 14318180;
+constexpr uint32_t OplNativeDivider = 288;
 
 // One register write as it reached the chip: bank << 8 | register, value.
 struct OplRegisterWrite {
@@ -50,3 +53,7 @@ uint8_t OplPortRead(OplChip& chip, uint16_t port);
 void OplStartSound(OplChip& chip, int rate);
 // Adds n samples, scale accumulator units per 16-bit step, to acc.
 void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale);
+// Starts the synthesis at the chip's own rate, for OplGenerate.
+void OplStartNative(OplChip& chip);
+// n samples at the chip's own rate: the mean of its two outputs, in 16-bit steps.
+void OplGenerate(OplChip& chip, float* out, int n);

@@ -1,7 +1,9 @@
 ; A 16 KB cartridge that plays a script of sound-chip writes against the frame
 ; clock, for the sound tests. Assembled once per script: SCRIPT = 1 the PSG
 ; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence, 5 a
-; scale on each FM-PAC instrument, 6 FM-PAC melody, then its rhythm section.
+; scale on each FM-PAC instrument, 6 FM-PAC melody, then its rhythm section,
+; 7 the PSG's amplitude steps and envelopes, 8 the SCC's pitches and volumes,
+; 9 the chips side by side, 10 registers changing under a sounding tone.
 ;
 ; With interrupts off (no BIOS handler writes the PSG or clicks), it selects
 ; its own slot for page 2 too, so that 9800h-98FFh reaches the SCC, turns the
@@ -93,6 +95,26 @@ frame:  in      a, (99h)
         jr      nc, frame
         ret
 
+; Script entries that write SCC channel 1's waveform: a sine with a third
+; harmonic, or a square wave (7Fh, then 80h).
+scc_sine macro
+index   defl    0
+        irp     sample, 0, 37, 67, 84, 88, 82, 70, 59, 55, 59, 70, 82, 88, 84, 67, 37, 0, 219, 189, 172, 168, 174, 186, 197, 201, 197, 186, 174, 168, 172, 189, 219
+        dw      0
+        db      SCC, index, sample
+index   defl    index + 1
+        endm
+        endm
+
+scc_square macro
+index   defl    0
+        rept    32
+        dw      0
+        db      SCC, index, 7Fh + (index / 16)
+index   defl    index + 1
+        endm
+        endm
+
 script:
         if      SCRIPT = 1
 ; 25 frames each: silence, tone A, B and C at period 254 (440 Hz), tone A at
@@ -177,12 +199,7 @@ shape   defl    shape + 1
 
         if      SCRIPT = 3
 ; SCC channel 1: a sine with a third harmonic, period 254, volume 15.
-index   defl    0
-        irp     sample, 0, 37, 67, 84, 88, 82, 70, 59, 55, 59, 70, 82, 88, 84, 67, 37, 0, 219, 189, 172, 168, 174, 186, 197, 201, 197, 186, 174, 168, 172, 189, 219
-        dw      0
-        db      SCC, index, sample
-index   defl    index + 1
-        endm
+        scc_sine
         dw      0
         db      SCC, 80h, 254
         dw      0
@@ -311,6 +328,197 @@ inst    defl    (inst + 1) and 15
         db      FM, 0Eh, 20h
         endm
         dw      10
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 7
+; Tone A at period 254 (440 Hz) at amplitudes 15 down to 0, 10 frames each.
+; Then tone and noise off with the envelope on A at period 16: shape 8 (a
+; falling saw, 437 Hz) and shape 10 (a triangle, 218.5 Hz), 25 frames each,
+; and 10 frames of silence. Last, tone A at period 32 (3495.6 Hz) under shape
+; 14 at envelope period 50 (ramps of 7.15 ms) for 25 frames.
+        dw      0
+        db      PSG, 0, 254
+        dw      0
+        db      PSG, 1, 0
+        dw      0
+        db      PSG, 7, 0BEh
+amp     defl    15
+        rept    16
+        dw      0
+        db      PSG, 8, amp
+        dw      10
+        db      PSG, 0, 254
+amp     defl    amp - 1
+        endm
+        dw      0
+        db      PSG, 7, 0BFh
+        dw      0
+        db      PSG, 11, 16
+        dw      0
+        db      PSG, 12, 0
+        dw      0
+        db      PSG, 13, 8
+        dw      0
+        db      PSG, 8, 10h
+        dw      25
+        db      PSG, 13, 10
+        dw      25
+        db      PSG, 8, 0
+        dw      10
+        db      PSG, 0, 32
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 11, 50
+        dw      0
+        db      PSG, 13, 14
+        dw      0
+        db      PSG, 8, 10h
+        dw      25
+        db      PSG, 8, 0
+        dw      5
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 8
+; SCC channel 1 plays a square wave (7Fh, then 80h) at volume 15 with
+; periods 16, 63, 254 and 509, 25 frames each; then at period 254 its
+; volume goes 15, 10, 5, 10 frames each; then it is switched off.
+        scc_square
+        dw      0
+        db      SCC, 8Ah, 15
+        dw      0
+        db      SCC, 8Fh, 1
+        irp     period, 16, 63, 254, 509
+        dw      0
+        db      SCC, 81h, period shr 8
+        dw      0
+        db      SCC, 80h, period and 0FFh
+        dw      25
+        db      SCC, 8Fh, 1
+        endm
+        dw      0
+        db      SCC, 81h, 0
+        dw      0
+        db      SCC, 80h, 254
+        irp     volume, 15, 10, 5
+        dw      0
+        db      SCC, 8Ah, volume
+        dw      10
+        db      SCC, 8Fh, 1
+        endm
+        dw      0
+        db      SCC, 8Fh, 0
+        dw      5
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 9
+; Each chip alone at its loudest for 25 frames, 10 frames apart: the PSG's
+; tone A at period 254 (440.4 Hz) at amplitude 15; SCC channel 1's square
+; wave at period 253 (440.4 Hz) at volume 15; the FM-PAC's flute (instrument
+; 4) at volume 0 on A4. Then the rhythm section is set up, and 20 frames
+; later the bass drum is struck for 10 frames; 10 frames after it the PSG's
+; tone sounds again for 10 frames.
+        dw      0
+        db      PSG, 0, 254
+        dw      0
+        db      PSG, 1, 0
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 8, 15
+        dw      25
+        db      PSG, 8, 0
+        scc_square
+        dw      0
+        db      SCC, 80h, 253
+        dw      0
+        db      SCC, 81h, 0
+        dw      0
+        db      SCC, 8Ah, 15
+        dw      10
+        db      SCC, 8Fh, 1
+        dw      25
+        db      SCC, 8Fh, 0
+        dw      0
+        db      FM, 30h, 40h
+        dw      0
+        db      FM, 10h, 290 and 0FFh
+        dw      10
+        db      FM, 20h, 19h
+        dw      25
+        db      FM, 20h, 09h
+        dw      0
+        db      FM, 16h, 20h
+        dw      0
+        db      FM, 26h, 05h
+        dw      0
+        db      FM, 36h, 00h
+        dw      0
+        db      FM, 0Eh, 20h
+        dw      20
+        db      FM, 0Eh, 30h
+        dw      10
+        db      FM, 0Eh, 20h
+        dw      10
+        db      PSG, 8, 15
+        dw      10
+        db      PSG, 8, 0
+        dw      20
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 10
+; Tone A at period 100 and amplitude 12 with SCC channel 1's sine (the wave
+; of script 3) at period 150 and volume 12 hold for 20 frames; then for 50
+; frames both change every frame: the tone's period steps up by 1 and its
+; amplitude goes 11 and 12 in turn, the SCC's period steps down by 1 and its
+; volume goes 11 and 12 in turn. Then 10 frames of silence, and tone A alone
+; at period 11 (10169 Hz), amplitude 15, for 50 frames.
+        dw      0
+        db      PSG, 0, 100
+        dw      0
+        db      PSG, 1, 0
+        dw      0
+        db      PSG, 7, 0BEh
+        dw      0
+        db      PSG, 8, 12
+        scc_sine
+        dw      0
+        db      SCC, 80h, 150
+        dw      0
+        db      SCC, 81h, 0
+        dw      0
+        db      SCC, 8Ah, 12
+        dw      0
+        db      SCC, 8Fh, 1
+        dw      19
+        db      PSG, 0, 100
+step    defl    1
+        rept    50
+        dw      1
+        db      PSG, 0, 100 + step
+        dw      0
+        db      PSG, 8, 12 - (step and 1)
+        dw      0
+        db      SCC, 80h, 150 - step
+        dw      0
+        db      SCC, 8Ah, 12 - (step and 1)
+step    defl    step + 1
+        endm
+        dw      1
+        db      PSG, 8, 0
+        dw      0
+        db      SCC, 8Fh, 0
+        dw      10
+        db      PSG, 0, 11
+        dw      0
+        db      PSG, 8, 15
+        dw      50
+        db      PSG, 8, 0
+        dw      5
         db      FINISH, 0, 0
         endif
 

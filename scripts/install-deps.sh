@@ -2,8 +2,8 @@
 # Installs what building and testing Tavo needs on a Debian machine, if missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev zlib1g-dev libadplug-dev
-          libfluidsynth-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev nettle-dev
-          libx11-dev xvfb)
+          libfluidsynth-dev libsoxr-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev
+          nettle-dev libx11-dev xvfb)
 # "fuzz": also clang and its sanitizer runtimes, for scripts/fuzz.sh.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()

@@ -17,22 +17,14 @@ void RenderMidi(Machine& m, int32_t* acc, int n) {
     if (PcSoundDevices* d = Devices(m)) MpuRender(d->mpu, acc, n, int64_t(1 << AccumulatorShift) << 16);
 }
 
-bool StartOpl(Machine& m) {
+bool StartMidi(Machine& m, int midiRate) {
+    if (PcSoundDevices* d = Devices(m)) MpuSetRate(d->mpu, midiRate);
+    return FmMidiStart(m);
+}
+
+bool StartSplit(Machine& m, int midiRate) {
     if (!FmOplStart(m)) return false;
-    AddOplSound(m);
-    return true;
-}
-
-bool StartMidi(Machine& m) {
-    if (PcSoundDevices* d = Devices(m)) MpuSetRate(d->mpu, m.sound.stream.rate);
-    if (!FmMidiStart(m)) return false;
-    AddAudioSource(m, RenderMidi);
-    return true;
-}
-
-bool StartSplit(Machine& m) {
-    if (!StartOpl(m)) return false;
-    if (StartMidi(m)) return true;
+    if (StartMidi(m, midiRate)) return true;
     FmOplStop(m);
     return false;
 }
@@ -51,14 +43,21 @@ int FmRouteFromFlags(int flags) {
     return ((flags & 2) ? FmOnOpl : 0) | ((flags & 4) ? FmOnMidi : 0);
 }
 
-int StartFmRoute(Machine& m, int route) {
+int StartFmMappings(Machine& m, int route, int midiRate) {
     bool started = false;
     switch (route) {
-    case FmOnOpl: started = StartOpl(m); break;
-    case FmOnMidi: started = StartMidi(m); break;
-    case FmSplit: started = StartSplit(m); break;
+    case FmOnOpl: started = FmOplStart(m); break;
+    case FmOnMidi: started = StartMidi(m, midiRate); break;
+    case FmSplit: started = StartSplit(m, midiRate); break;
     }
     return started ? route : FmOff;
+}
+
+int StartFmRoute(Machine& m, int route) {
+    const int started = StartFmMappings(m, route, m.sound.stream.rate);
+    if (started & FmOnOpl) AddOplSound(m);
+    if (started & FmOnMidi) AddAudioSource(m, RenderMidi);
+    return started;
 }
 
 void WriteFmRoute(Machine& m, int route, uint8_t reg, uint8_t value) {

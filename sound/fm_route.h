@@ -10,8 +10,12 @@ enum FmRouteKind { FmOff = 0, FmOnOpl = 1, FmOnMidi = 2, FmSplit = 3 };
 
 // The route from the Init flags' bits 1 and 2 (the -fmpac option).
 int FmRouteFromFlags(int flags);
-// Starts the route's targets; returns the route, or 0 when a start failed.
+// Starts the route's targets, their sound joining the stream at its rate;
+// returns the route, or 0 when a start failed.
 int StartFmRoute(Machine& m, int route);
+// Starts only the route's mappings (the MIDI synthesiser at midiRate): where
+// their sound goes is the caller's to say.
+int StartFmMappings(Machine& m, int route, int midiRate);
 void WriteFmRoute(Machine& m, int route, uint8_t reg, uint8_t value);
 void StopFmRoute(Machine& m, int route);
 // Pause and mute: nothing may keep sounding on the synthesiser.

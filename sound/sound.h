@@ -10,9 +10,13 @@
 #include "sound/awe32_backend.h"
 #include "sound/audio_stream.h"
 #include "sound/blaster_settings.h"
+#include "sound/chip_backend.h"
+#include "sound/chip_engine.h"
 #include "sound/fm_midi.h"
 #include "sound/fm_opl.h"
 #include "sound/gus_backend.h"
+#include "sound/psg_chip.h"
+#include "sound/scc_chip.h"
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
 #include "sound/speaker_backend.h"
@@ -36,6 +40,12 @@ struct SoundState {
     Awe32Backend awe32;
     FmOplState fmOpl;                 // the YM2413 mappings the back-ends route to
     FmMidiState fmMidi;
+    // The chips themselves (-sound 6): their state, and the engine that
+    // plays them (its resamplers are made anew at each start).
+    PsgChip psg;
+    SccChip scc;
+    ChipBackend chips;
+    ChipEngine engine;
     AudioStream stream;
 };
 
@@ -44,6 +54,8 @@ void SoundPsgEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundFmEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSetClick(Machine& m, int bit);
+// The program reads a PSG register: the chip is brought to that moment first.
+void SoundPsgRead(Machine& m);
 
 // Start-up: reads BLASTER, probes the back-ends that -sound allows, prints
 // what it found, and starts the sound output.

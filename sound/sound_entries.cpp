@@ -79,6 +79,16 @@ int Probe(Machine& m) {
     return result;
 }
 
+// The chips themselves; without a resampler the machine runs silent.
+void StartChips(Machine& m) {
+    if (!ChipEngineDriver.Init(m, ProbeFlags(m.options))) {
+        std::printf("Cannot start the sound chips' resampler: running without sound\n");
+        return;
+    }
+    m.sound.driver = &ChipEngineDriver;
+    Say(m, "Sound chips synthesised at %d Hz\n", m.sound.stream.rate);
+}
+
 }  // namespace
 
 void SoundPsgEntry(Machine& m, uint8_t reg, uint8_t value) {
@@ -107,16 +117,22 @@ void SoundSetClick(Machine& m, int bit) {
     m.sound.driver->SetClick(m, bit);
 }
 
+void SoundPsgRead(Machine& m) {
+    ChipBackendPsgRead(m);
+}
+
 void SelectSoundDriver(Machine& m) {
     EmuOptions& o = m.options;
     if (o.sound < 0) o.sound = 0;
-    if (o.sound > 5) o.sound = ProbeAll;
+    if (o.sound > ChipEngineSound) o.sound = ProbeAll;
     m.sound.MasterVolume = o.volume;
     m.sound.driver = &AdlibDriver;
     m.sound.adlib = AdlibBackend{};
     m.sound.stream = AudioStream{};
     ReadBlaster(m);
-    if (o.sound != 0) {
+    if (o.sound == ChipEngineSound) {
+        StartChips(m);
+    } else if (o.sound != 0) {
         Say(m, "Detecting sound card... ");
         SayDetected(m, Probe(m));
     }
@@ -130,5 +146,6 @@ void ShutdownSound(Machine& m) {
 }
 
 void SoundLineTick(Machine& m) {
+    ChipEngineLineTick(m);
     AdvanceAudioTime(m);
 }

@@ -5,5 +5,5 @@
 TEST(Machine, DefaultsMatchTheOptionTable) {
     Machine m;
     EXPECT_EQ(m.options.ifreq, 50);
-    EXPECT_EQ(m.options.sound, 255);
+    EXPECT_EQ(m.options.sound, 6);
 }

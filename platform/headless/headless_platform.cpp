@@ -46,13 +46,14 @@ void WaitForInput(void* context, int milliseconds) {
 }
 
 // The file records emulated time, so the output is taken whether or not the
-// emulation is paced.
+// emulation is paced; without a file nobody listens, and the output is not
+// taken.
 bool PcmOpen(void* context, int rate, int bits, bool) {
     HeadlessHost& h = Host(context);
     h.audioRate = rate;
     h.audioBits = bits;
     h.audio.clear();
-    return true;
+    return h.keepAudio;
 }
 
 void PcmWrite(void* context, const uint8_t* samples, int count) {

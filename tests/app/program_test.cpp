@@ -11,8 +11,9 @@ TEST(Program, HelpPagePausesEveryScreenAndFails) {
     ProgramResult r = RunHeadless("-help");
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = SplitLines(r.output);
-    // Three banner lines, 84 help lines, three pauses each followed by a blank line.
-    ASSERT_EQ(lines.size(), 3u + 84u + 3u * 2u) << r.output;
+    // Three banner lines, 90 help lines, three pauses each followed by a
+    // blank line; the last screen ends the page without one.
+    ASSERT_EQ(lines.size(), 3u + 90u + 3u * 2u) << r.output;
     EXPECT_EQ(lines[3], "Usage: tavo [-option1 [-option2...]] [filename1] [filename2]");
     int pauses[] = {3 + 21, 3 + 44 + 2, 3 + 67 + 4};
     for (int at : pauses) EXPECT_EQ(lines[at], "-- More --") << at;

@@ -43,7 +43,7 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& ex
 TEST(StartupLog, OneFrameOnTheDefaultMachine) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     std::string roms = RomDirectory({"msx2.rom", "msx2ext.rom", "disk.rom"});
-    unsetenv("BLASTER");   // the host's default card
+    unsetenv("BLASTER");
     ProgramResult r = RunHeadless("--frames 1 --rom-dir " + roms);
     EXPECT_EQ(r.status, 0);
     ExpectInOrder(r.output, {
@@ -63,7 +63,7 @@ TEST(StartupLog, OneFrameOnTheDefaultMachine) {
         "Initializing VDP, PSG, and CPU...Allocating stack space... OK",
         "Allocating screen buffer...OK",
         "Detecting joystick...Not found",
-        "Detecting sound card... Sound Blaster 16 found at 0x220",
+        "Sound chips synthesised at 44100 Hz",
         "Next screenshot will be Tavo0000.bmp",
         "Initializing timer...",
         "Initializing keyboard...",
@@ -142,8 +142,8 @@ TEST(Headless, SameInputsGiveTheSameFramesAndSound) {
     std::string shotA = read("a.bmp"), wavA = read("a.wav");
     EXPECT_GT(shotA.size(), 54u + 1024u);
     EXPECT_EQ(shotA, read("b.bmp"));
-    // Whole blocks of 188 16-bit samples, 2.4 s of emulated time at 22222 Hz.
-    const size_t block = 188 * 2, seconds = (wavA.size() - 44) / (22222 * 2);
+    // Whole blocks of 256 16-bit samples, 2.4 s of emulated time at 44100 Hz.
+    const size_t block = 256 * 2, seconds = (wavA.size() - 44) / (44100 * 2);
     EXPECT_EQ((wavA.size() - 44) % block, 0u);
     EXPECT_EQ(seconds, 2u);
     EXPECT_EQ(wavA, read("b.wav"));

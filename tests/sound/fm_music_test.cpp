@@ -1,6 +1,7 @@
 // FM-PAC music from our cartridges, played through tavo-headless --wav on the
-// C-BIOS ROMs with FMPAC.ROM: on the OPL (-fmpac 1), on the General MIDI
-// synthesiser (-fmpac 2) and split (-fmpac 3), and what the WAV files hold.
+// C-BIOS ROMs with FMPAC.ROM and the Sound Blaster (-sound 255 finds it): on
+// the OPL (-fmpac 1), on the General MIDI synthesiser (-fmpac 2) and split
+// (-fmpac 3), and what the WAV files hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,7 +71,7 @@ protected:
         for (int route = 1; route <= 2; route++)
             if (route == 1 || HaveSoundFont())
                 recordings[route] = new Recording(
-                    Record("sound_fm_scale.rom", ScaleFrames, "-fmpac " + std::to_string(route)));
+                    Record("sound_fm_scale.rom", ScaleFrames, "-sound 255 -fmpac " + std::to_string(route)));
     }
     static void TearDownTestSuite() {
         for (Recording*& r : recordings) {
@@ -138,7 +139,7 @@ protected:
 };
 
 TEST_F(FmRhythm, DrumsSoundOnTheOpl) {
-    const Recording r = Record("sound_fm_rhythm.rom", Frames, "-fmpac 1");
+    const Recording r = Record("sound_fm_rhythm.rom", Frames, "-sound 255 -fmpac 1");
     ASSERT_TRUE(r.wav.ok) << r.run.output;
     ExpectPeakAtNote(r.wav, At(Origin(r.wav), 5), NoteHz(290, 4), "the piano's A4");
     const double quiet = Rms(r.wav, At(Origin(r.wav), 52), size_t(6 * FrameSamples));
@@ -150,9 +151,9 @@ TEST_F(FmRhythm, DrumsSoundOnTheOpl) {
 // first drum; from there the General MIDI drums sound as well.
 TEST_F(FmRhythm, SplitRoutePlaysTheMelodyOnTheOplAndTheDrumsOnBoth) {
     if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-    const Recording opl = Record("sound_fm_rhythm.rom", Frames, "-fmpac 1");
-    const Recording split = Record("sound_fm_rhythm.rom", Frames, "-fmpac 3");
-    const Recording midi = Record("sound_fm_rhythm.rom", Frames, "-fmpac 2");
+    const Recording opl = Record("sound_fm_rhythm.rom", Frames, "-sound 255 -fmpac 1");
+    const Recording split = Record("sound_fm_rhythm.rom", Frames, "-sound 255 -fmpac 3");
+    const Recording midi = Record("sound_fm_rhythm.rom", Frames, "-sound 255 -fmpac 2");
     ASSERT_TRUE(opl.wav.ok && split.wav.ok && midi.wav.ok) << split.run.output;
     const size_t firstDrum = At(Origin(opl.wav), 60);
     ASSERT_EQ(Origin(split.wav), Origin(opl.wav));
@@ -176,8 +177,8 @@ TEST_F(FmRhythm, SplitRoutePlaysTheMelodyOnTheOplAndTheDrumsOnBoth) {
 TEST(FmMidiOutput, SameProgramGivesTheSameWavFile) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     if (!HaveSoundFont()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-    const Recording a = Record("sound_fm_rhythm.rom", 300, "-fmpac 2");
-    const Recording b = Record("sound_fm_rhythm.rom", 300, "-fmpac 2");
+    const Recording a = Record("sound_fm_rhythm.rom", 300, "-sound 255 -fmpac 2");
+    const Recording b = Record("sound_fm_rhythm.rom", 300, "-sound 255 -fmpac 2");
     ASSERT_TRUE(a.wav.ok);
     EXPECT_GT(Rms(a.wav, 0, a.wav.samples.size()), 100);
     EXPECT_TRUE(a.bytes == b.bytes);

@@ -21,11 +21,14 @@ struct SoundMachine {
     std::vector<uint8_t> midi;
     std::vector<SpeakerPortWrite> speaker;
 
-    // blaster: the BLASTER variable, or null for none; fmpac: the -fmpac option.
+    // blaster: the BLASTER variable, or null for none; fmpac: the -fmpac
+    // option; listening: whether the host takes the sound; soundrate: the
+    // -soundrate option.
     explicit SoundMachine(const char* blaster = nullptr, int quality = 3, int volume = 15,
-                          int fmpac = 0, const char* soundfont = nullptr, int sound = 255) {
+                          int fmpac = 0, const char* soundfont = nullptr, int sound = 255,
+                          bool listening = true, int soundrate = 44100) {
         InitHeadlessHost(host);
-        host.keepAudio = true;
+        host.keepAudio = listening;
         host.devices.opl.trace = &opl;
         host.devices.mpu.trace = &midi;
         host.devices.speaker.trace = &speaker;
@@ -36,6 +39,7 @@ struct SoundMachine {
         m.options.fmpac = fmpac;
         m.options.soundfont = soundfont;
         m.options.sound = sound;
+        m.options.soundrate = soundrate;
         if (blaster) setenv("BLASTER", blaster, 1);
         else unsetenv("BLASTER");
         SelectSoundDriver(m);

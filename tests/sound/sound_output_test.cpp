@@ -1,5 +1,6 @@
 // Our sound cartridges played through tavo-headless --wav on the C-BIOS ROMs,
-// and what the WAV files hold: pitch, silence, noise, envelope curves, the SCC
+// on the Sound Blaster (-sound 255 finds it) unless a test says otherwise, and
+// what the WAV files hold: pitch, silence, noise, envelope curves, the SCC
 // waveform, mute and volume keys, sample formats and determinism.
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ bool NearPitch(double hz, double expected) {
 class PsgTimeline : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (HaveCbios()) recording = new Recording(Record("sound_psg.rom", 1000));
+        if (HaveCbios()) recording = new Recording(Record("sound_psg.rom", 1000, "-sound 255"));
     }
     static void TearDownTestSuite() {
         delete recording;
@@ -112,59 +113,73 @@ TEST_F(PsgTimeline, EachEnvelopeShapeFollowsItsCurve) {
     }
 }
 
+// On the Sound Blaster and on the chips themselves.
 TEST(SoundOutput, SccChannelPlaysItsWaveformAtItsPitch) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
-    const Recording r = Record("sound_scc.rom", 250);
-    ASSERT_TRUE(r.wav.ok) << r.run.output;
-    const size_t from = Onset(r.wav, 500) + 2000;
-    const double hz = PeakFrequency(r.wav, from, Window, 300, 600, 0.5);
-    EXPECT_TRUE(NearPitch(hz, 440)) << hz << " Hz";
-    const double exact = PeakFrequency(r.wav, from, Window, hz - 0.5, hz + 0.5, 0.02);
+    for (const char* sound : {"-sound 255", "-sound 6"}) {
+        const Recording r = Record("sound_scc.rom", 250, sound);
+        ASSERT_TRUE(r.wav.ok) << r.run.output;
+        const size_t from = Onset(r.wav, 500) + 2000;
+        const double hz = PeakFrequency(r.wav, from, Window, 300, 600, 0.5);
+        EXPECT_TRUE(NearPitch(hz, 440)) << sound << ": " << hz << " Hz";
+        const double exact = PeakFrequency(r.wav, from, Window, hz - 0.5, hz + 0.5, 0.02);
 
-    // One period folded from many, against the written waveform.
-    const double written[32] = {0,  37,  67,  84,  88,  82,  70,  59,  55,  59,  70,
-                                82, 88,  84,  67,  37,  0,   -37, -67, -84, -88, -82,
-                                -70, -59, -55, -59, -70, -82, -88, -84, -67, -37};
-    double folded[32] = {};
-    int counts[32] = {};
-    for (size_t i = 0; i < Window; i++) {
-        const double phase = std::fmod(double(i) * exact / r.wav.rate, 1.0);
-        const int bin = int(phase * 32) & 31;
-        folded[bin] += r.wav.samples[from + i];
-        counts[bin]++;
-    }
-    double best = -1;
-    for (int shift = 0; shift < 32; shift++) {
-        double dot = 0, a2 = 0, b2 = 0;
-        for (int k = 0; k < 32; k++) {
-            const double a = folded[k] / std::max(counts[k], 1), b = written[(k + shift) & 31];
-            dot += a * b;
-            a2 += a * a;
-            b2 += b * b;
+        // One period folded from many, against the written waveform.
+        const double written[32] = {0,  37,  67,  84,  88,  82,  70,  59,  55,  59,  70,
+                                    82, 88,  84,  67,  37,  0,   -37, -67, -84, -88, -82,
+                                    -70, -59, -55, -59, -70, -82, -88, -84, -67, -37};
+        double folded[32] = {};
+        int counts[32] = {};
+        for (size_t i = 0; i < Window; i++) {
+            const double phase = std::fmod(double(i) * exact / r.wav.rate, 1.0);
+            const int bin = int(phase * 32) & 31;
+            folded[bin] += r.wav.samples[from + i];
+            counts[bin]++;
         }
-        best = std::max(best, dot / std::sqrt(a2 * b2));
+        double best = -1;
+        for (int shift = 0; shift < 32; shift++) {
+            double dot = 0, a2 = 0, b2 = 0;
+            for (int k = 0; k < 32; k++) {
+                const double a = folded[k] / std::max(counts[k], 1), b = written[(k + shift) & 31];
+                dot += a * b;
+                a2 += a * a;
+                b2 += b * b;
+            }
+            best = std::max(best, dot / std::sqrt(a2 * b2));
+        }
+        EXPECT_GT(best, 0.97) << sound;
     }
-    EXPECT_GT(best, 0.97);
 }
 
 // F11 three times (15 -> 12, 6 dB), Right Ctrl + F8 to mute and again to
-// unmute, F12 three times.
+// unmute, F12 three times: on the Sound Blaster and on the chips themselves,
+// whose volume-15 square is 40 % of full scale from peak to peak.
 TEST(SoundOutput, MuteAndVolumeKeysAct) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    struct Case {
+        const char* sound;
+        double rate, full;
+    };
+    const Case cases[] = {{"-sound 255", Rate, Full}, {"-sound 6", 44100, 0.2 * 32767}};
     const std::string keys =
         "--press 200:57:1 --press 204:57:1 --press 208:57:1 "
         "--press 230:RCTRL:6 --press 232:42:1 --press 260:RCTRL:6 --press 262:42:1 "
         "--press 290:58:1 --press 294:58:1 --press 298:58:1";
-    const Recording r = Record("sound_tone.rom", 340, keys);
-    ASSERT_TRUE(r.wav.ok) << r.run.output;
-    const size_t origin = Onset(r.wav, 500) - size_t(FrameSamples * 141);   // about frame 0
-    auto level = [&](double fromFrame) { return Rms(r.wav, At(origin, fromFrame), 6000); };
-    const double full = level(180);
-    EXPECT_NEAR(full, Full, Full * 0.02);
-    EXPECT_NEAR(level(214) / full, 0.501, 0.02);    // -6 dB
-    EXPECT_EQ(PeakAbs(r.wav, At(origin, 240), 6000), 0);   // muted
-    EXPECT_NEAR(level(270) / full, 0.501, 0.02);    // unmuted, still -6 dB
-    EXPECT_NEAR(level(306) / full, 1.0, 0.02);
+    for (const Case& c : cases) {
+        const Recording r = Record("sound_tone.rom", 340, std::string(c.sound) + " " + keys);
+        ASSERT_TRUE(r.wav.ok) << r.run.output;
+        const double frame = c.rate / 50;
+        const size_t origin = Onset(r.wav, 500) - size_t(frame * 141);   // about frame 0
+        auto at = [&](double fromFrame) { return origin + size_t(fromFrame * frame); };
+        const size_t window = size_t(c.rate * 0.27);
+        auto level = [&](double fromFrame) { return Rms(r.wav, at(fromFrame), window); };
+        const double full = level(180);
+        EXPECT_NEAR(full, c.full, c.full * 0.02) << c.sound;
+        EXPECT_NEAR(level(214) / full, 0.501, 0.02) << c.sound;    // -6 dB
+        EXPECT_EQ(PeakAbs(r.wav, at(240), window), 0) << c.sound;   // muted
+        EXPECT_NEAR(level(270) / full, 0.501, 0.02) << c.sound;    // unmuted, still -6 dB
+        EXPECT_NEAR(level(306) / full, 1.0, 0.02) << c.sound;
+    }
 }
 
 TEST(SoundOutput, SameProgramGivesTheSameWavFile) {
@@ -179,7 +194,7 @@ TEST(SoundOutput, SameProgramGivesTheSameWavFile) {
 // A Sound Blaster Pro has no 16-bit output: the stream is 8-bit unsigned.
 TEST(SoundOutput, SoundBlasterProPlaysEightBitSamples) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
-    const Recording r = Record("sound_tone.rom", 250, "", "A220 T3");
+    const Recording r = Record("sound_tone.rom", 250, "-sound 255", "A220 T3");
     ASSERT_TRUE(r.wav.ok) << r.run.output;
     EXPECT_NE(r.run.output.find("Sound Blaster Pro found at 0x220"), std::string::npos);
     EXPECT_EQ(r.wav.bits, 8);
@@ -198,6 +213,9 @@ TEST(SoundOutput, StartUpMessagesOfTheSoundCard) {
         const char* line;   // null: no sound card line at all
     };
     const Case cases[] = {
+        {"", nullptr, "Sound chips synthesised at 44100 Hz"},
+        {"-sound 6 -soundrate 48000", nullptr, "Sound chips synthesised at 48000 Hz"},
+        {"-sound 6 -soundrate 22050", nullptr, "Sound chips synthesised at 44100 Hz"},
         {"-sound 0", nullptr, nullptr},
         {"-sound -3", nullptr, nullptr},
         {"-sound 3", nullptr, "Detecting sound card... Sound Blaster 16 found at 0x220"},

@@ -1,0 +1,170 @@
+#include "sound/chip_backend.h"
+
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "sound/chip_engine.h"
+#include "sound/fm_route.h"
+#include "sound/model_backend.h"
+
+namespace {
+
+constexpr float PsgSquare = 0.4f * 32767;   // a volume-15 square swings 40 % of full scale
+// A full SCC square (7Fh / 80h) at volume 15 is 127.5 x 15 either side.
+constexpr float SccSquare = 127.5f * 15;
+// The PSG square's RMS is half its swing.
+const float SccLevel = PsgSquare / 2 * 0.8035f / SccSquare;   // -1.9 dB
+
+ChipBackend& Backend(Machine& m) {
+    return m.sound.chips;
+}
+
+PcSoundDevices* Devices(Machine& m) {
+    return m.platform ? m.platform->soundDevices : nullptr;
+}
+
+void GeneratePsg(Machine& m, float* out, int n) { PsgGenerate(m.sound.psg, out, n); }
+void SkipPsg(Machine& m, uint64_t n) { PsgSkip(m.sound.psg, n); }
+void GenerateScc(Machine& m, float* out, int n) { SccGenerate(m.sound.scc, out, n); }
+void SkipScc(Machine& m, uint64_t n) { SccSkip(m.sound.scc, n); }
+
+void GenerateOpl(Machine& m, float* out, int n) {
+    if (PcSoundDevices* d = Devices(m)) OplGenerate(d->opl, out, n);
+}
+
+void GenerateMidi(Machine& m, float* out, int n) {
+    if (PcSoundDevices* d = Devices(m)) MpuGenerate(d->mpu, out, n);
+}
+
+// The FM targets are black boxes: their time only moves by making samples.
+template <void (*Generate)(Machine&, float*, int)>
+void SkipByGenerating(Machine& m, uint64_t n) {
+    float scratch[256];
+    while (n > 0) {
+        const int k = n < 256 ? int(n) : 256;
+        Generate(m, scratch, k);
+        n -= uint64_t(k);
+    }
+}
+
+const ChipSynth PsgSynth = {"PSG", PsgSampleClock, PsgSampleDivider, GeneratePsg, SkipPsg};
+const ChipSynth SccSynth = {"SCC", SccSampleClock, SccSampleDivider, GenerateScc, SkipScc};
+const ChipSynth OplSynth = {"OPL", OplNativeClock, OplNativeDivider, GenerateOpl, SkipByGenerating<GenerateOpl>};
+
+// The synthesiser plays at the stream's rate; its ChipSynth is made at start.
+ChipSynth MidiSynthAt(int rate) {
+    return {"MIDI", uint32_t(rate), 1, GenerateMidi, SkipByGenerating<GenerateMidi>};
+}
+const ChipSynth MidiSynths[2] = {MidiSynthAt(ChipEngineRates[0]), MidiSynthAt(ChipEngineRates[1])};
+
+const ChipSynth& MidiSynthFor(int rate) {
+    return MidiSynths[rate == ChipEngineRates[1] ? 1 : 0];
+}
+
+void StartFm(Machine& m, int route) {
+    ChipBackend& b = Backend(m);
+    b.FmRoute = StartFmMappings(m, route, m.sound.stream.rate);
+    if (b.FmRoute & FmOnOpl) {
+        if (PcSoundDevices* d = Devices(m)) OplStartNative(d->opl);
+        b.oplLane = AddChipLane(m, OplSynth, EngineLevels.opl);
+    }
+    if (b.FmRoute & FmOnMidi) b.midiLane = AddChipLane(m, MidiSynthFor(m.sound.stream.rate), EngineLevels.midi);
+}
+
+int Init(Machine& m, int flags) {
+    ChipBackend& b = Backend(m);
+    b = ChipBackend{};
+    b.sccOn = flags & 1;
+    if (m.sound.MasterVolume > 15) m.sound.MasterVolume = 15;
+    OpenAudioStream(m, ChipEngineRate(m.options.soundrate), 16, ChipEngineBlock);
+    StartChipEngine(m);
+    PsgReset(m.sound.psg, m.options.psg == 1 ? PsgType::Ay8910 : PsgType::Ym2149);
+    SccReset(m.sound.scc);
+    b.psgLane = AddChipLane(m, PsgSynth, EngineLevels.psg);
+    if (b.psgLane < 0) {
+        StopChipEngine(m);
+        return 0;
+    }
+    StartFm(m, FmRouteFromFlags(flags));
+    b.initialised = true;
+    return 1;
+}
+
+void Shutdown(Machine& m) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised) return;
+    StopFmRoute(m, b.FmRoute);
+    StopChipEngine(m);
+    b.initialised = false;
+}
+
+void Pause(Machine& m) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised) return;
+    b.output.SoundRunning = false;
+    m.sound.engine.silenced = true;
+    SilenceFmRoute(m, b.FmRoute);
+}
+
+void Resume(Machine& m) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised || !b.output.SoundOn) return;
+    b.output.SoundRunning = true;
+    m.sound.engine.silenced = false;
+}
+
+void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised || reg > 13) return;
+    CatchUpChip(m, b.psgLane);
+    PsgWrite(m.sound.psg, reg, value);
+}
+
+void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised || !b.sccOn) return;
+    if (b.sccLane < 0) b.sccLane = AddChipLane(m, SccSynth, EngineLevels.scc);
+    CatchUpChip(m, b.sccLane);
+    SccWrite(m.sound.scc, reg, value);
+}
+
+void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
+    ChipBackend& b = Backend(m);
+    if (!b.initialised) return;
+    CatchUpChip(m, b.oplLane);
+    CatchUpChip(m, b.midiLane);
+    WriteFmRoute(m, b.FmRoute, reg, value);
+}
+
+// The envelope is the PSG's own.
+void TimerTick(Machine&) {}
+
+void VolumeDown(Machine& m) {
+    StepMasterVolume(m, -1);
+}
+
+void VolumeUp(Machine& m) {
+    StepMasterVolume(m, +1);
+}
+
+void SetClick(Machine& m, int bit) {
+    ApplyClick(m, Backend(m).output, bit);
+}
+
+constexpr auto ToggleMute = ToggleMuteThrough<ChipBackend, Backend, Pause, Resume>;
+
+}  // namespace
+
+// The OPL's level is measured: at unity gain its flute (instrument 4,
+// volume 0, A4) came out 14.3 dB below the PSG's square.
+const ChipLevels EngineLevels = {PsgSquare, SccLevel, 2.43f, 1.0f};
+
+const SoundDriver ChipEngineDriver = {Init,    Shutdown, Resume,   Pause,      ToggleMute, WritePsg,
+                                      WriteScc, WriteFm, TimerTick, VolumeDown, VolumeUp,  SetClick};
+
+int ChipEngineRate(int soundrate) {
+    return soundrate == ChipEngineRates[1] ? ChipEngineRates[1] : ChipEngineRates[0];
+}
+
+void ChipBackendPsgRead(Machine& m) {
+    CatchUpChip(m, Backend(m).psgLane);
+}

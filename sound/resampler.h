@@ -1,0 +1,21 @@
+// A band-limited sample-rate converter (libsoxr) from one chip's rate to the
+// stream's. Created when the sound starts; while it runs it converts blocks
+// into a caller's buffer. Its output is aligned in time with its input: the
+// n-th output sample is the signal at n / output rate, and it holds back
+// what it cannot compute yet (up to about 10 ms at these rates).
+#pragma once
+
+struct soxr;
+
+struct Resampler {
+    soxr* handle = nullptr;   // null with equal rates: samples pass through
+    bool open = false;
+};
+
+// False when the library cannot make the converter.
+bool OpenResampler(Resampler& r, double inputRate, double outputRate);
+void CloseResampler(Resampler& r);
+// Converts the n samples of in; returns how many output samples it wrote
+// (at most capacity; the caller gives room for n x output rate / input rate
+// plus what was held back).
+int Resample(Resampler& r, const float* in, int n, float* out, int capacity);
