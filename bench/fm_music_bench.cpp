@@ -3,61 +3,24 @@
 // MIDI route (FluidSynth), at sound qualities 3 and 5. Every quarter second
 // each channel gets a new note, as music would. Goals: under 3 % of one core
 // on the OPL, under 5 % on MIDI.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
-#include "machine/machine.h"
-#include "platform/headless/headless_platform.h"
-#include "sound/sound.h"
+#include "bench/process_time.h"
+#include "bench/sound_bench.h"
 
 namespace {
 
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-constexpr int Channels = 9;
-// F-numbers of a C major scale in one block.
-constexpr int Scale[8] = {172, 193, 217, 230, 258, 290, 325, 345};
-
-struct Bench {
-    std::unique_ptr<Machine> owner = std::make_unique<Machine>();
-    Machine& m = *owner;
-    HeadlessHost host;
-    int step = 0;
-
-    Bench(int fmpac, int quality) {
-        InitHeadlessHost(host);
-        m.platform = &host.platform;
-        m.options.verbose = 0;
-        m.options.soundquality = quality;
-        m.options.volume = 15;
-        m.options.fmpac = fmpac;
-        unsetenv("BLASTER");
-        SelectSoundDriver(m);
-        for (int c = 0; c < Channels; c++) Fm(uint8_t(0x30 + c), uint8_t((c + 1) << 4 | 2));
-        Play();
+struct Bench : SoundBench {
+    Bench(int fmpac, int quality)
+        : SoundBench([&](EmuOptions& o) {
+              o.sound = 255;   // the Sound Blaster
+              o.soundquality = quality;
+              o.fmpac = fmpac;
+          }) {
+        FmInstruments();
+        FmNotes();
         RenderAudioBlock(m);   // the SoundFont is loaded by now
-    }
-    ~Bench() { ShutdownSound(m); }
-
-    void Fm(uint8_t r, uint8_t v) { SoundFmEntry(m, r, v); }
-
-    // Each channel: key off, a new F-number, key on again, in blocks 3 to 5.
-    void Play() {
-        for (int c = 0; c < Channels; c++) {
-            const int f = Scale[(step + 3 * c) % 8], block = 3 + c % 3;
-            Fm(uint8_t(0x20 + c), uint8_t(block << 1 | f >> 8));
-            Fm(uint8_t(0x10 + c), uint8_t(f & 0xFF));
-            Fm(uint8_t(0x20 + c), uint8_t(0x10 | block << 1 | f >> 8));
-        }
-        step++;
     }
 
     // Processor seconds per emulated second, best of several runs.
@@ -69,7 +32,7 @@ struct Bench {
         for (int run = 0; run < 5; run++) {
             const double start = ProcessSeconds();
             for (int n = 0; n < notes; n++) {
-                Play();
+                FmNotes();
                 for (int b = 0; b < blocksPerNote; b++) RenderAudioBlock(m);
             }
             const double emulated = double(notes * blocksPerNote * s.blockLength) / s.rate;

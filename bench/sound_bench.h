@@ -1,6 +1,6 @@
 // A machine with the headless host's sound devices and the sound side
-// started from the given options, for the sound benchmarks; and every PSG
-// and SCC channel made to sound.
+// started from the given options, for the sound benchmarks; every PSG and SCC
+// channel made to sound, and the FM-PAC's nine channels playing a scale.
 #pragma once
 #include <cstdlib>
 #include <memory>
@@ -15,10 +15,12 @@ struct SoundBench {
     HeadlessHost host;
 
     // setOptions fills m.options (verbose 0 and volume 15 are preset); no
-    // BLASTER or ULTRASND variable.
+    // BLASTER or ULTRASND variable. listening: the host takes the sound (the
+    // stream is converted to its 16 or 8 bits only then).
     template <typename SetOptions>
-    explicit SoundBench(SetOptions setOptions) {
+    explicit SoundBench(SetOptions setOptions, bool listening = true) {
         InitHeadlessHost(host);
+        host.keepAudio = listening;
         m.platform = &host.platform;
         m.options.verbose = 0;
         m.options.volume = 15;
@@ -31,6 +33,25 @@ struct SoundBench {
 
     void Psg(uint8_t r, uint8_t v) { SoundPsgEntry(m, r, v); }
     void Scc(uint8_t r, uint8_t v) { SoundSccEntry(m, r, v); }
+    void Fm(uint8_t r, uint8_t v) { SoundFmEntry(m, r, v); }
+
+    // The FM-PAC: instruments 1-9 on the nine channels.
+    void FmInstruments() {
+        for (int c = 0; c < 9; c++) Fm(uint8_t(0x30 + c), uint8_t((c + 1) << 4 | 2));
+    }
+    // Each channel: key off, the next note of a C major scale, key on again,
+    // in blocks 3 to 5, as music would every quarter second.
+    void FmNotes() {
+        static constexpr int Scale[8] = {172, 193, 217, 230, 258, 290, 325, 345};
+        for (int c = 0; c < 9; c++) {
+            const int f = Scale[(fmStep + 3 * c) % 8], block = 3 + c % 3;
+            Fm(uint8_t(0x20 + c), uint8_t(block << 1 | f >> 8));
+            Fm(uint8_t(0x10 + c), uint8_t(f & 0xFF));
+            Fm(uint8_t(0x20 + c), uint8_t(0x10 | block << 1 | f >> 8));
+        }
+        fmStep++;
+    }
+    int fmStep = 0;
 
     // Three tones and three noises (with the envelope on A, or at a fixed
     // volume), five SCC channels.

@@ -12,7 +12,11 @@
 namespace {
 
 struct Bench : SoundBench {
-    explicit Bench(int quality) : SoundBench([&](EmuOptions& o) { o.soundquality = quality; }) {}
+    explicit Bench(int quality)
+        : SoundBench([&](EmuOptions& o) {
+              o.sound = 255;   // the Sound Blaster
+              o.soundquality = quality;
+          }) {}
 
     // The silent band voices of each tone sounded too.
     void ForceAllVoices() {

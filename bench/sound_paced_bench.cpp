@@ -1,7 +1,7 @@
 // The whole audio path in a paced run: tavo on the SDL host, real time, with
 // our steady-tone cartridge on C-BIOS, for 60 emulated seconds (or the number
-// of seconds given) on the back-end of the -sound value given next (255 by
-// default). Prints the audio queue's depth range, underruns and the
+// of seconds given) on the back-end of the -sound value given next (6, the
+// chips synthesised, by default). Prints the audio queue's depth range, underruns and the
 // samples the pacing added or dropped, and the processor time of the
 // emulation thread and of SDL's audio thread; then the same run with -sound 0,
 // so that the difference is the mixer's share.
@@ -107,7 +107,7 @@ Run Play(int seconds, const char* sound) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    const char* sound = argc > 2 ? argv[2] : "255";
+    const char* sound = argc > 2 ? argv[2] : "6";
     const Run with = Play(seconds, sound);
     const PcmQueueStats& s = with.stats;
     if (s.blocks == 0) {

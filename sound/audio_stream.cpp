@@ -81,15 +81,18 @@ void AdvanceAudioTime(Machine& m) {
     }
 }
 
+// Every source renders its part (the card back-ends' state moves on with
+// it); the block is converted only when it goes somewhere.
 void RenderAudioBlock(Machine& m) {
     AudioStream& s = m.sound.stream;
     const int n = s.blockLength;
     for (int j = 0; j < n; j++) s.acc[j] = 0;
     for (int i = 0; i < s.sourceCount; i++) s.sources[i](m, s.acc, n);
+    s.blocks++;
+    if (!s.toHost) return;
     if (s.bits == 16) ConvertTo16(s.acc, n, s.ditherSeed, s.samples);
     else ConvertTo8(s.acc, n, s.samples);
-    s.blocks++;
-    if (s.toHost) m.platform->PcmWrite(m.platform->context, s.samples, n);
+    m.platform->PcmWrite(m.platform->context, s.samples, n);
 }
 
 // The dither goes in before the shift: (acc + seed's low 9 bits) >> 9.

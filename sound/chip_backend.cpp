@@ -1,5 +1,7 @@
 #include "sound/chip_backend.h"
 
+#include <algorithm>
+
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/chip_engine.h"
@@ -12,7 +14,7 @@ constexpr float PsgSquare = 0.4f * 32767;   // a volume-15 square swings 40 % of
 // A full SCC square (7Fh / 80h) at volume 15 is 127.5 x 15 either side.
 constexpr float SccSquare = 127.5f * 15;
 // The PSG square's RMS is half its swing.
-const float SccLevel = PsgSquare / 2 * 0.8035f / SccSquare;   // -1.9 dB
+constexpr float SccLevel = PsgSquare / 2 * 0.8035f / SccSquare;   // -1.9 dB
 
 ChipBackend& Backend(Machine& m) {
     return m.sound.chips;
@@ -29,10 +31,12 @@ void SkipScc(Machine& m, uint64_t n) { SccSkip(m.sound.scc, n); }
 
 void GenerateOpl(Machine& m, float* out, int n) {
     if (PcSoundDevices* d = Devices(m)) OplGenerate(d->opl, out, n);
+    else std::fill(out, out + n, 0.0f);
 }
 
 void GenerateMidi(Machine& m, float* out, int n) {
     if (PcSoundDevices* d = Devices(m)) MpuGenerate(d->mpu, out, n);
+    else std::fill(out, out + n, 0.0f);
 }
 
 // The FM targets are black boxes: their time only moves by making samples.

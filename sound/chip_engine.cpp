@@ -111,10 +111,9 @@ void BlockDc(ChipEngine& e, int n) {
 // and mixed at its level and the master volume.
 void RenderChips(Machine& m, int32_t* acc, int n) {
     ChipEngine& e = Engine(m);
-    if (!e.running) return;
+    if (!e.running || !Heard(m)) return;
     const uint64_t now = e.lineTicks << FractionBits;
     for (int i = 0; i < e.laneCount; i++) CatchUp(m, e.lanes[i], now);
-    if (!Heard(m)) return;
     std::fill(e.mix, e.mix + n, 0.0f);
     for (int i = 0; i < e.laneCount; i++) {
         Flush(e, e.lanes[i]);
@@ -176,10 +175,6 @@ int AddChipLane(Machine& m, const ChipSynth& synth, float level) {
 void CatchUpChip(Machine& m, int lane) {
     ChipEngine& e = Engine(m);
     if (e.running && lane >= 0 && lane < e.laneCount) CatchUp(m, e.lanes[lane], SoundMoment(m));
-}
-
-void ChipEngineLineTick(Machine& m) {
-    Engine(m).lineTicks++;
 }
 
 // The processor charges each instruction before it runs, so the cycles of

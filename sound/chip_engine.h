@@ -19,8 +19,9 @@
 // all chips stay aligned to the same moment in the output. Adding a chip at
 // a rate of its own is one ChipSynth and one AddChipLane.
 //
-// Nobody listening (no host output, no WAV file): the lanes only skip their
-// chips' state forward and nothing is made, resampled or mixed.
+// Nobody listening (no host output, no WAV file): nothing is made,
+// resampled or mixed; a chip's state is skipped forward when its registers
+// are written or read.
 #pragma once
 #include <cstdint>
 
@@ -59,7 +60,7 @@ struct ChipLane {
 
 struct ChipEngine {
     bool running = false;
-    uint64_t lineTicks = 0;       // since the engine started
+    uint64_t lineTicks = 0;       // since the engine started; the sound's line tick counts it
     uint64_t lineTickRate = 0;    // line ticks per emulated second
     int rate = 0;                 // the stream's
     int latency = 0;              // the silence every queue starts with, in samples
@@ -79,8 +80,6 @@ void StopChipEngine(Machine& m);
 int AddChipLane(Machine& m, const ChipSynth& synth, float level);
 // Before a register of the lane's chip is written or read.
 void CatchUpChip(Machine& m, int lane);
-// One line tick of emulated time has passed (before the stream renders).
-void ChipEngineLineTick(Machine& m);
 // The moment of a register write now: line ticks << 16 | the slice's fraction.
 uint64_t SoundMoment(const Machine& m);
 // Output gain of the master volume: 2 dB a step, 15 unity, 0 silent.

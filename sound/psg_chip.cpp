@@ -1,7 +1,9 @@
 #include "sound/psg_chip.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -42,6 +44,10 @@ constexpr std::array<NoiseMatrix, NoiseBits> BuildJumps() {
 constexpr auto Jumps = BuildJumps();
 
 uint32_t NoiseJump(uint32_t v, uint64_t shifts) {
+    if (shifts <= NoiseBits) {
+        for (uint64_t i = 0; i < shifts; i++) v = NoiseStep(v);
+        return v;
+    }
     uint64_t k = shifts % NoisePeriod;
     for (size_t i = 0; k; i++, k >>= 1)
         if (k & 1) v = Apply(Jumps[i], v);
@@ -128,6 +134,52 @@ float ChannelAmplitude(const PsgChip& psg, int c) {
     return a & EnvelopeMode ? PsgLevelAmplitude(EnvelopeLevel(psg)) : PsgFixedAmplitude(a & 0x0F);
 }
 
+bool ToneOff(const PsgChip& psg, int c) {
+    return psg.regs[Mixer] >> c & 1;
+}
+
+bool NoiseOff(const PsgChip& psg, int c) {
+    return psg.regs[Mixer] >> (c + 3) & 1;
+}
+
+// A channel is heard when it has an amplitude or follows the envelope.
+bool Heard(const PsgChip& psg, int c) {
+    return psg.regs[AmplitudeA + c] & (EnvelopeMode | 0x0F);
+}
+
+// Each channel: its amplitude while (tone or tone off) and (noise or noise off).
+float Output(const PsgChip& psg) {
+    const bool noise = psg.noise & 1;
+    float sum = 0;
+    for (int c = 0; c < 3; c++)
+        if ((psg.toneOut[c] || ToneOff(psg, c)) && (noise || NoiseOff(psg, c))) sum += ChannelAmplitude(psg, c);
+    return sum;
+}
+
+// Samples until a counter at count with that period next reaches it.
+uint64_t UntilPeriod(uint32_t count, uint32_t period) {
+    return count >= period ? 1 : period - count;
+}
+
+// Samples until the output may change: the next toggle of a heard tone, the
+// next shift of the noise where a heard channel takes it, the envelope's next
+// step where a channel follows it; at least 1.
+uint64_t UntilHeardChange(const PsgChip& psg) {
+    uint64_t k = UINT64_MAX;
+    bool noise = false, envelope = false;
+    for (int c = 0; c < 3; c++) {
+        if (!Heard(psg, c)) continue;
+        if (!ToneOff(psg, c)) k = std::min(k, UntilPeriod(psg.toneCount[c], TonePeriod(psg, c)));
+        noise |= !NoiseOff(psg, c);
+        envelope |= (psg.regs[AmplitudeA + c] & EnvelopeMode) != 0;
+    }
+    // The noise counts on every other sample: the first of them is the next
+    // sample when the phase is odd.
+    if (noise) k = std::min(k, (psg.noisePhase ? 1 : 2) + 2 * (UntilPeriod(psg.noiseCount, NoisePeriodOf(psg)) - 1));
+    if (envelope && !psg.envHolding) k = std::min(k, UntilPeriod(psg.envCount, EnvelopePeriod(psg)));
+    return k;
+}
+
 }  // namespace
 
 float PsgLevelAmplitude(int level) {
@@ -156,51 +208,19 @@ void PsgWrite(PsgChip& psg, int reg, uint8_t value) {
     psg.envHolding = false;
 }
 
+// The output is a step function: a run of samples holds one value until a
+// tone toggles, the noise shifts or the envelope steps on a channel that is
+// heard. Each run is made at once, and the state moves on over it exactly as
+// sample-by-sample stepping would move it.
 void PsgGenerate(PsgChip& psg, float* out, int n) {
-    uint32_t period[3], count[3];
-    uint8_t tone[3], toneOff[3], noiseOff[3];
-    float amplitude[3];
-    bool enveloped = false;
-    for (int c = 0; c < 3; c++) {
-        period[c] = TonePeriod(psg, c);
-        count[c] = psg.toneCount[c];
-        tone[c] = psg.toneOut[c];
-        toneOff[c] = psg.regs[Mixer] >> c & 1;
-        noiseOff[c] = psg.regs[Mixer] >> (c + 3) & 1;
-        amplitude[c] = ChannelAmplitude(psg, c);
-        enveloped |= (psg.regs[AmplitudeA + c] & EnvelopeMode) != 0;
+    int i = 0;
+    while (i < n) {
+        const int k = int(std::min<uint64_t>(uint64_t(n - i), UntilHeardChange(psg)));
+        std::fill(out + i, out + i + k - 1, Output(psg));
+        PsgSkip(psg, uint64_t(k));
+        out[i + k - 1] = Output(psg);
+        i += k;
     }
-    const uint32_t noisePeriod = NoisePeriodOf(psg), envPeriod = EnvelopePeriod(psg);
-    uint32_t noiseCount = psg.noiseCount;
-    for (int i = 0; i < n; i++) {
-        for (int c = 0; c < 3; c++) {
-            if (++count[c] >= period[c]) {
-                count[c] = 0;
-                tone[c] ^= 1;
-            }
-        }
-        psg.noisePhase ^= 1;
-        if (!psg.noisePhase && ++noiseCount >= noisePeriod) {
-            noiseCount = 0;
-            psg.noise = NoiseStep(psg.noise);
-        }
-        if (!psg.envHolding && ++psg.envCount >= envPeriod) {
-            psg.envCount = 0;
-            EnvelopeSteps(psg, 1);
-            if (enveloped)
-                for (int c = 0; c < 3; c++) amplitude[c] = ChannelAmplitude(psg, c);
-        }
-        const uint8_t bit = psg.noise & 1;
-        float sum = 0;
-        for (int c = 0; c < 3; c++)
-            if ((tone[c] | toneOff[c]) & (bit | noiseOff[c])) sum += amplitude[c];
-        out[i] = sum;
-    }
-    for (int c = 0; c < 3; c++) {
-        psg.toneCount[c] = uint16_t(count[c]);
-        psg.toneOut[c] = tone[c];
-    }
-    psg.noiseCount = uint8_t(noiseCount);
 }
 
 void PsgSkip(PsgChip& psg, uint64_t n) {

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+Resampler::~Resampler() {
+    CloseResampler(*this);
+}
+
 bool OpenResampler(Resampler& r, double inputRate, double outputRate) {
     CloseResampler(r);
     r.open = true;

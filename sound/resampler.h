@@ -10,6 +10,11 @@ struct soxr;
 struct Resampler {
     soxr* handle = nullptr;   // null with equal rates: samples pass through
     bool open = false;
+
+    Resampler() = default;
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+    ~Resampler();
 };
 
 // False when the library cannot make the converter.

@@ -34,13 +34,26 @@ void SkipChannel(SccChip& scc, int c, uint64_t n) {
     scc.step[c] = uint8_t((scc.step[c] + clocks / length) & 31);
 }
 
-// Each sample is the mean over its 8 clocks of the steps they fall on.
+// Each sample is the mean over its 8 clocks of the steps they fall on. Runs
+// of samples that lie within one step are filled at once.
 void AddChannel(SccChip& scc, int c, float* out, int n) {
     const int8_t* wave = WaveOf(scc, c);
     const int length = int(StepLength(scc, c));
-    const float scale = float(scc.volume[c]) / Clocks;
+    const float volume = float(scc.volume[c]), scale = volume / Clocks;
     int count = scc.count[c], step = scc.step[c];
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n;) {
+        const int whole = std::min((length - count) / Clocks, n - i);
+        if (whole > 0) {
+            const float v = wave[step] * volume;
+            for (int j = i; j < i + whole; j++) out[j] += v;
+            count += whole * Clocks;
+            if (count == length) {
+                count = 0;
+                step = (step + 1) & 31;
+            }
+            i += whole;
+            continue;
+        }
         int left = Clocks, sum = 0;
         while (left >= length - count) {
             sum += wave[step] * (length - count);
@@ -50,7 +63,7 @@ void AddChannel(SccChip& scc, int c, float* out, int n) {
         }
         sum += wave[step] * left;
         count += left;
-        out[i] += float(sum) * scale;
+        out[i++] += float(sum) * scale;
     }
     scc.count[c] = uint16_t(count);
     scc.step[c] = uint8_t(step);

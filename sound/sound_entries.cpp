@@ -146,6 +146,6 @@ void ShutdownSound(Machine& m) {
 }
 
 void SoundLineTick(Machine& m) {
-    ChipEngineLineTick(m);
+    m.sound.engine.lineTicks++;
     AdvanceAudioTime(m);
 }

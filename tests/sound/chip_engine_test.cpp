@@ -115,8 +115,8 @@ TEST(ChipEngine, LanesAtTheirOwnRatesStayAlignedAndNeverRunDry) {
     }
 }
 
-// Nobody takes the sound: the chips are where they would be, having made
-// nothing, and the stream's blocks carry silence.
+// Nobody takes the sound: when their registers are next reached the chips
+// are where they would be, having made nothing, and no block goes out.
 TEST(ChipEngine, WithNobodyListeningTheChipsOnlyMoveOn) {
     EngineMachine heard(0, true), unheard(0, false);
     for (EngineMachine* t : {&heard, &unheard}) {
@@ -129,6 +129,8 @@ TEST(ChipEngine, WithNobodyListeningTheChipsOnlyMoveOn) {
         SccStep(*t);
         t->Scc(0x80, 99);
         t->Run(23456);
+        t->At(0.5);
+        for (int lane = 0; lane < 2; lane++) CatchUpChip(t->m, lane);   // as a register access would
     }
     const PsgChip &a = heard.m.sound.psg, &b = unheard.m.sound.psg;
     for (int c = 0; c < 3; c++) EXPECT_EQ(a.toneCount[c], b.toneCount[c]);

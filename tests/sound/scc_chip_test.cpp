@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -82,6 +84,42 @@ TEST(SccChip, DeformationBit5RestartsTheWaveOnAPeriodWrite) {
         const float first = Make(scc, 1)[0];
         EXPECT_EQ(first, restart ? 0.0f : 12.0f) << (restart ? "restarted" : "running on");
     }
+}
+
+// Against the chip stepped clock by clock: random waves, periods (short and
+// long), volumes and enables, written again between stretches.
+TEST(SccChip, MakingMatchesTheChipSteppedClockByClock) {
+    std::srand(5);
+    SccChip scc;
+    SccReset(scc);
+    uint32_t count[5] = {}, step[5] = {};
+    std::vector<float> out(3000);
+    int mismatches = 0;
+    for (int stretch = 0; stretch < 200; stretch++) {
+        for (int w = 0; w < 8; w++) {
+            const uint8_t reg = uint8_t(std::rand() % 0x90), value = uint8_t(std::rand());
+            SccWrite(scc, reg, reg >= 0x80 && reg < 0x8A && !(reg & 1) && std::rand() % 2 ? value % 12 : value);
+        }
+        for (int c = 0; c < 5; c++) {
+            count[c] = scc.count[c];
+            step[c] = scc.step[c];
+        }
+        const int n = 1 + std::rand() % 3000;
+        SccGenerate(scc, out.data(), n);
+        for (int i = 0; i < n; i++) {
+            int sum = 0;
+            for (int clock = 0; clock < 8; clock++)
+                for (int c = 0; c < 5; c++) {
+                    if ((scc.enabled >> c & 1) && scc.volume[c]) sum += scc.waves[std::min(c, 3)][step[c]] * scc.volume[c];
+                    if (++count[c] == uint32_t(scc.period[c]) + 1) {
+                        count[c] = 0;
+                        step[c] = (step[c] + 1) & 31;
+                    }
+                }
+            mismatches += std::fabs(out[size_t(i)] - float(sum) / 8) > 1e-3f;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SccChip, SkippingLeavesTheStateThatMakingLeaves) {
