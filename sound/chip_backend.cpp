@@ -39,24 +39,17 @@ void GenerateMidi(Machine& m, float* out, int n) {
     else std::fill(out, out + n, 0.0f);
 }
 
-// The FM targets are black boxes: their time only moves by making samples.
-template <void (*Generate)(Machine&, float*, int)>
-void SkipByGenerating(Machine& m, uint64_t n) {
-    float scratch[256];
-    while (n > 0) {
-        const int k = n < 256 ? int(n) : 256;
-        Generate(m, scratch, k);
-        n -= uint64_t(k);
-    }
-}
+// The OPL and the MIDI synthesiser are the PC's devices, which the MSX
+// program cannot read: time nobody hears need not pass for them.
+void NothingToSkip(Machine&, uint64_t) {}
 
 const ChipSynth PsgSynth = {"PSG", PsgSampleClock, PsgSampleDivider, GeneratePsg, SkipPsg};
 const ChipSynth SccSynth = {"SCC", SccSampleClock, SccSampleDivider, GenerateScc, SkipScc};
-const ChipSynth OplSynth = {"OPL", OplNativeClock, OplNativeDivider, GenerateOpl, SkipByGenerating<GenerateOpl>};
+const ChipSynth OplSynth = {"OPL", OplNativeClock, OplNativeDivider, GenerateOpl, NothingToSkip};
 
 // The synthesiser plays at the stream's rate; its ChipSynth is made at start.
 ChipSynth MidiSynthAt(int rate) {
-    return {"MIDI", uint32_t(rate), 1, GenerateMidi, SkipByGenerating<GenerateMidi>};
+    return {"MIDI", uint32_t(rate), 1, GenerateMidi, NothingToSkip};
 }
 const ChipSynth MidiSynths[2] = {MidiSynthAt(ChipEngineRates[0]), MidiSynthAt(ChipEngineRates[1])};
 
