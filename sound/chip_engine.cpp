@@ -83,8 +83,6 @@ void CatchUp(Machine& m, ChipLane& lane, uint64_t moment) {
 
 // The lane's next n samples into the mix at its level; a queue that ran dry
 // holds its last sample.
-// The lane's next n samples into the mix at its level; a queue that ran dry
-// holds its last sample.
 void TakeBlock(ChipEngine& e, ChipLane& lane, int n) {
     const int have = std::min(n, lane.queued);
     const float* q = lane.queue + lane.queueHead;
