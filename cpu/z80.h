@@ -99,14 +99,19 @@ extern const Z80DispatchTable DispatchFdcb;
 extern uint8_t ZSTable[256];
 extern uint8_t ZSPTable[256];
 extern uint16_t DaaTable[2048];   // AF after DAA, by A + 256 C + 512 H + 1024 N
+// Every flag but C after INC and DEC, by result.
+extern uint8_t IncFlags[256];
+extern uint8_t DecFlags[256];
 
 void ResetCpu(Z80& z);
-// RunSlice without its end: sets RunFlag, runs the instructions until the
-// budget is spent and carries the overshoot. A machine that calls its own
-// LineTick directly runs this, then the tick and RaiseInterrupt.
-void RunSliceInstructions(Z80& z);
 int RunSlice(Z80& z);
 uint16_t RunCpu(Z80& z);
+// RunCpu for a machine that does its own slice end: after each slice,
+// sliceEnd(context) takes the place of LineTick and the delivery of its
+// request; the slices go on until RunFlag is 0 after one. The run loop stays
+// entered across the slices.
+using Z80SliceEnd = void (*)(void* context);
+void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
 // Builds the flag tables the first time; later calls only test a flag.

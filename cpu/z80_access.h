@@ -2,33 +2,39 @@
 // register selectors used to specialise handlers per operand, and the flag
 // arithmetic. Internal to the processor core.
 #pragma once
+#include <bit>
+#include <cstring>
+
 #include "cpu/z80.h"
 
-// The run loop keeps the program counter, R and the cycle counter in a copy of
+static_assert(std::endian::native == std::endian::little, "words are loaded and stored in the Z80's byte order");
+
+// The run loop keeps the program counter and the cycle counter in a copy of
 // its own, which the host compiler holds in registers across the slice; they
 // go back into the processor record around what works on the record itself
 // (prefixed instructions, EI and the traps behind them) and at the end of the
-// slice. Of them the bus functions see only the cycle counter, handed back
-// before a port access or a write to hardware.
+// slice. Every instruction it starts is one step of R, so R is not counted
+// apart: the steps since the last store are added to the record's counter.
+// Of them the bus functions see only the cycle counter, handed back before a
+// port access or a write to hardware.
 struct Z80Fast {
     Z80Cpu& regs;
     Z80Bus& bus;
     Z80& home;
     uint16_t pc;
-    uint32_t RCounter;
     int32_t CycleCounter;
+    uint32_t started = 0;   // instructions begun by the run loop
+    uint32_t stored = 0;    // of which R has counted
 
-    explicit Z80Fast(Z80& z)
-        : regs(z.regs), bus(z.bus), home(z), pc(z.regs.PC.w), RCounter(z.regs.RCounter),
-          CycleCounter(z.CycleCounter) {}
+    explicit Z80Fast(Z80& z) : regs(z.regs), bus(z.bus), home(z), pc(z.regs.PC.w), CycleCounter(z.CycleCounter) {}
     void Store() {
         regs.PC.w = pc;
-        regs.RCounter = RCounter;
+        regs.RCounter += started - stored;
+        stored = started;
         home.CycleCounter = CycleCounter;
     }
     void Load() {
         pc = regs.PC.w;
-        RCounter = regs.RCounter;
         CycleCounter = home.CycleCounter;
     }
 };
@@ -68,8 +74,30 @@ inline uint8_t FetchByte(Z& z) {
     return z.bus.PageTable[pc >> 13][pc & 0x1FFF];
 }
 
+// A word that lies inside one 8 KB window is read or written in one host
+// access; only one that straddles two windows takes two.
+constexpr bool WordInWindow(uint16_t address) {
+    return (address & 0x1FFF) != 0x1FFF;
+}
+
+inline uint16_t LoadWord(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline void StoreWord(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, 2);
+}
+
 template <class Z>
 inline uint16_t FetchWord(Z& z) {
+    uint16_t& pc = ProgramCounter(z);
+    const uint16_t at = pc;
+    if (WordInWindow(at)) [[likely]] {
+        pc = static_cast<uint16_t>(at + 2);
+        return LoadWord(&z.bus.PageTable[at >> 13][at & 0x1FFF]);
+    }
     uint8_t low = FetchByte(z);
     return static_cast<uint16_t>(low | FetchByte(z) << 8);
 }
@@ -82,8 +110,11 @@ inline uint8_t ReadMemory(Z& z, uint16_t address) {
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
+// Neither byte of a word read in one access may be FFFFh.
 template <class Z>
 inline uint16_t ReadWord(Z& z, uint16_t address) {
+    if (address < 0xFFFE && WordInWindow(address)) [[likely]]
+        return LoadWord(&z.bus.PageTable[address >> 13][address & 0x1FFF]);
     uint8_t low = ReadMemory(z, address);
     return static_cast<uint16_t>(low | ReadMemory(z, static_cast<uint16_t>(address + 1)) << 8);
 }
@@ -101,6 +132,11 @@ inline void WriteMemory(Z& z, uint16_t address, uint8_t value) {
 
 template <class Z>
 inline void WriteWord(Z& z, uint16_t address, uint16_t value) {
+    uint8_t* page = z.bus.WritePage[address >> 13];
+    if (page && address < 0xFFFE && WordInWindow(address)) [[likely]] {
+        StoreWord(&page[address & 0x1FFF], value);
+        return;
+    }
     WriteMemory(z, address, static_cast<uint8_t>(value));
     WriteMemory(z, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
@@ -115,6 +151,10 @@ inline uint8_t& StackByte(Z& z, uint16_t address) {
 template <class Z>
 inline void Push(Z& z, uint16_t value) {
     uint16_t sp = z.regs.SP.w -= 2;
+    if (WordInWindow(sp)) [[likely]] {
+        StoreWord(&StackByte(z, sp), value);
+        return;
+    }
     StackByte(z, sp) = static_cast<uint8_t>(value);
     StackByte(z, static_cast<uint16_t>(sp + 1)) = static_cast<uint8_t>(value >> 8);
 }
@@ -123,6 +163,7 @@ template <class Z>
 inline uint16_t Pop(Z& z) {
     uint16_t sp = z.regs.SP.w;
     z.regs.SP.w = static_cast<uint16_t>(sp + 2);
+    if (WordInWindow(sp)) [[likely]] return LoadWord(&StackByte(z, sp));
     return static_cast<uint16_t>(StackByte(z, sp) | StackByte(z, static_cast<uint16_t>(sp + 1)) << 8);
 }
 
@@ -219,15 +260,13 @@ inline void Alu(Z80Cpu& c, uint8_t v) {
 
 inline uint8_t Increment(Z80Cpu& c, uint8_t v) {
     auto r = static_cast<uint8_t>(v + 1);
-    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | ZSTable[r] | ((r & 0x0F) == 0 ? FlagH : 0) |
-                                    (r == 0x80 ? FlagPV : 0));
+    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | IncFlags[r]);
     return r;
 }
 
 inline uint8_t Decrement(Z80Cpu& c, uint8_t v) {
     auto r = static_cast<uint8_t>(v - 1);
-    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | ZSTable[r] | ((r & 0x0F) == 0x0F ? FlagH : 0) |
-                                    (r == 0x7F ? FlagPV : 0) | FlagN);
+    c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | DecFlags[r]);
     return r;
 }
 

@@ -5,6 +5,8 @@
 uint8_t ZSTable[256];
 uint8_t ZSPTable[256];
 uint16_t DaaTable[2048];
+uint8_t IncFlags[256];
+uint8_t DecFlags[256];
 
 bool FlagTablesUnbuilt = true;
 
@@ -31,6 +33,11 @@ void BuildFlagTablesOnce() {
     for (unsigned v = 0; v < 256; ++v) {
         ZSTable[v] = static_cast<uint8_t>((v & FlagS) | (v == 0 ? FlagZ : 0));
         ZSPTable[v] = static_cast<uint8_t>(ZSTable[v] | (EvenParity(v) ? FlagPV : 0));
+        // H from the carry into or the borrow out of bit 4, V from the step
+        // across 7Fh/80h.
+        IncFlags[v] = static_cast<uint8_t>(ZSTable[v] | ((v & 0x0F) == 0 ? FlagH : 0) | (v == 0x80 ? FlagPV : 0));
+        DecFlags[v] = static_cast<uint8_t>(ZSTable[v] | ((v & 0x0F) == 0x0F ? FlagH : 0) | (v == 0x7F ? FlagPV : 0) |
+                                           FlagN);
     }
     for (unsigned i = 0; i < 2048; ++i)
         DaaTable[i] = DecimalAdjust(i & 0xFF, i & 0x100, i & 0x200, i & 0x400);

@@ -19,74 +19,84 @@ namespace {
 // JR $ repeats itself until the slice ends and changes nothing but the
 // cycles, R and the count of instructions: the repetitions left in the slice
 // are counted at once, exactly as many as the loop would have run.
-inline void SkipIdleLoop(Z80Fast& z, uint64_t& started) {
+inline void SkipIdleLoop(Z80Fast& z) {
     const int32_t cost = z.home.CyclesMain[0x18] + 5;
     if (z.CycleCounter <= 0 || cost <= 0) return;
-    int32_t repeats = 0;
+    uint32_t repeats = 0;
     do {
         z.CycleCounter -= cost;
         ++repeats;
     } while (z.CycleCounter > 0);
-    z.RCounter += static_cast<uint32_t>(repeats);
-    started += static_cast<uint64_t>(repeats);
+    z.started += repeats;
 }
 
 template <int Op>
-[[gnu::always_inline]] inline void Execute(Z80Fast& z, uint64_t& started) {
+[[gnu::always_inline]] inline void Execute(Z80Fast& z) {
     if constexpr (Op == 0x18) {
         const uint16_t at = static_cast<uint16_t>(z.pc - 1);
         z80ops::MainOp<Op, UseHL>(z);
-        if (z.pc == at) SkipIdleLoop(z, started);
+        if (z.pc == at) SkipIdleLoop(z);
     } else {
         z80ops::MainOp<Op, UseHL>(z);
     }
 }
 
-// The instructions of one slice: each is charged before it runs, the last one
-// may overshoot the budget. With GNU C every handler ends in its own fetch and
-// indirect jump to the next (direct threading); otherwise, or when built with
-// TAVO_SWITCH_DISPATCH, one switch.
-uint64_t RunInstructions(Z80& home) {
+// Runs slices of instructions: each instruction is charged before it runs,
+// the last one of a slice may overshoot the budget, and the overshoot is
+// carried into the next slice. Then sliceEnd does the machine's part (the
+// LineTick and its request), and the next slice starts while RunFlag stays
+// set; without a sliceEnd one slice is run. With GNU C every handler ends in
+// its own fetch and indirect jump to the next (direct threading); otherwise,
+// or when built with TAVO_SWITCH_DISPATCH, one switch.
+void RunInstructions(Z80& home, Z80SliceEnd sliceEnd, void* context) {
+    BuildFlagTables();
+    home.RunFlag = 1;
     Z80Fast z(home);
     const Z80CycleTable& cycles = home.CyclesMain;
-    uint64_t started = 0;
     uint8_t op;
 #if defined(__GNUC__) && !defined(TAVO_SWITCH_DISPATCH)
 #define Z80_TARGET(n) &&op_##n,
     static const void* const targets[256] = {Z80_OPCODES(Z80_TARGET)};
 #define Z80_NEXT()                      \
     if (z.CycleCounter <= 0) goto done; \
-    ++z.RCounter;                       \
+    ++z.started;                        \
     op = FetchByte(z);                  \
     z.CycleCounter -= cycles[op];       \
-    ++started;                          \
     goto* targets[op];
-#define Z80_CASE(n)         \
-    op_##n:                 \
-    Execute<n>(z, started); \
+#define Z80_CASE(n) \
+    op_##n:         \
+    Execute<n>(z);  \
     Z80_NEXT()
-    ++z.RCounter;
+slice:
+    ++z.started;
     op = FetchByte(z);
     z.CycleCounter -= cycles[op];
-    ++started;
     goto* targets[op];
     Z80_OPCODES(Z80_CASE)
 done:
 #else
-#define Z80_CASE(n)             \
-    case n:                     \
-        Execute<n>(z, started); \
+#define Z80_CASE(n)    \
+    case n:            \
+        Execute<n>(z); \
         break;
+slice:
     do {
-        ++z.RCounter;
+        ++z.started;
         op = FetchByte(z);
         z.CycleCounter -= cycles[op];
-        ++started;
         switch (op) { Z80_OPCODES(Z80_CASE) }
     } while (z.CycleCounter > 0);
 #endif
+    z.CycleCounter += home.TickPeriod;
     z.Store();
-    return started;
+    home.InstructionCount += z.started;
+    z.started = z.stored = 0;
+    if (!sliceEnd) return;
+    sliceEnd(context);
+    if (!home.RunFlag) return;
+    home.RunFlag = 1;
+    z.Load();
+    goto slice;
 }
 
 }  // namespace
@@ -99,16 +109,12 @@ void ResetCpu(Z80& z) {
     z.CycleCounter = z.TickPeriod;
 }
 
-void RunSliceInstructions(Z80& z) {
-    z.RunFlag = 1;
-    BuildFlagTables();
-    z.InstructionCount += RunInstructions(z);
-    // The overshoot of the last instruction is carried into the next slice.
-    z.CycleCounter += z.TickPeriod;
+void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context) {
+    RunInstructions(z, sliceEnd, context);
 }
 
 int RunSlice(Z80& z) {
-    RunSliceInstructions(z);
+    RunInstructions(z, nullptr, nullptr);
     RaiseInterrupt(z, z.bus.LineTick(z.bus.context));
     return z.RunFlag;
 }

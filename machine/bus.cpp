@@ -42,16 +42,19 @@ void BusBiosTrap(void* context, Z80Cpu& cpu) {
     BiosTrap(Owner(context), cpu);
 }
 
+// The end of each slice, with the sound and the VDP's LineTick called
+// directly rather than through the bus.
+void EndSlice(void* context) {
+    Machine& m = Owner(context);
+    SoundLineTick(m);
+    RaiseInterrupt(m.cpu, QuickLineTick(m, m.vdp));
+}
+
 }  // namespace
 
 uint16_t RunMachineCpu(Machine& m) {
-    Z80& z = m.cpu;
-    do {
-        RunSliceInstructions(z);
-        SoundLineTick(m);
-        RaiseInterrupt(z, QuickLineTick(m, m.vdp));
-    } while (z.RunFlag);
-    return z.regs.PC.w;
+    RunSlices(m.cpu, EndSlice, &m);
+    return m.cpu.regs.PC.w;
 }
 
 void ConnectBus(Machine& m) {

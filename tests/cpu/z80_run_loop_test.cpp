@@ -1,6 +1,7 @@
 // The run loop, interrupts and the memory access kinds of the Z80 core.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "tests/cpu/z80_test_machine.h"
@@ -385,6 +386,48 @@ TEST(Z80MemoryAccess, ProgramCounterWraps) {
         t->Step();
         EXPECT_EQ(t->cpu.regs.PC.w, k.pc);
         EXPECT_EQ(t->cpu.regs.HL.w, k.hl);
+    }
+}
+
+// A word at 3FFFh has its low byte in window 1 and its high byte in window 2,
+// which need not be neighbours in host memory: here a guard lies between them.
+TEST(Z80MemoryAccess, WordsAcrossTwoWindowsTakeOneByteFromEach) {
+    struct Windows {
+        uint8_t low[0x2000];
+        uint8_t guard[16];
+        uint8_t high[0x2000];
+    };
+    enum Result { Stored, IntoDe, IntoHl, IntoPc };
+    struct Case { const char* name; uint16_t pc; std::initializer_list<uint8_t> code; uint16_t sp; Result result; };
+    const Case cases[] = {
+        {"PUSH BC", 0x0000, {0xC5}, 0x4001, Stored},
+        {"POP DE", 0x0000, {0xD1}, 0x3FFF, IntoDe},
+        {"LD HL,(3FFFh)", 0x0000, {0x2A, 0xFF, 0x3F}, 0xF000, IntoHl},
+        {"LD (3FFFh),HL", 0x0000, {0x22, 0xFF, 0x3F}, 0xF000, Stored},
+        {"JP nn with nn at 3FFFh", 0x3FFE, {0xC3}, 0xF000, IntoPc},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto w = std::make_unique<Windows>();
+        std::memset(w->guard, 0xEE, sizeof w->guard);
+        w->low[0x1FFF] = 0x34;
+        w->high[0x0000] = 0x12;
+        auto t = MakeMachine();
+        t->cpu.bus.PageTable[1] = t->cpu.bus.WritePage[1] = w->low;
+        t->cpu.bus.PageTable[2] = t->cpu.bus.WritePage[2] = w->high;
+        if (k.pc == 0x3FFE) std::memcpy(&w->low[0x1FFE], k.code.begin(), k.code.size());
+        else t->Poke(k.pc, k.code);
+        t->cpu.regs.PC.w = k.pc;
+        t->cpu.regs.SP.w = k.sp;
+        t->cpu.regs.BC.w = t->cpu.regs.DE.w = t->cpu.regs.HL.w = 0xBEEF;
+        t->Step();
+        switch (k.result) {
+        case Stored: EXPECT_EQ(w->low[0x1FFF] | w->high[0] << 8, 0xBEEF); break;
+        case IntoDe: EXPECT_EQ(t->cpu.regs.DE.w, 0x1234); break;
+        case IntoHl: EXPECT_EQ(t->cpu.regs.HL.w, 0x1234); break;
+        case IntoPc: EXPECT_EQ(t->cpu.regs.PC.w, 0x1234); break;
+        }
+        EXPECT_EQ(w->guard[0], 0xEE);
     }
 }
 

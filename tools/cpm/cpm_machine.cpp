@@ -112,9 +112,6 @@ uint64_t RunCpmProgram(CpmMachine& m) {
     m.cpu.regs.SP.w = BdosEntry - 2;
     Store(m, BdosEntry - 2, {0x00, 0x00});
     // RunCpu with the tick counted directly: it never requests an interrupt.
-    do {
-        RunSliceInstructions(m.cpu);
-        Tick(&m);
-    } while (m.cpu.RunFlag);
+    RunSlices(m.cpu, [](void* context) { Tick(context); }, &m);
     return m.cyclesAtExit;
 }
