@@ -7,6 +7,11 @@
 
 #include "cpu/z80.h"
 
+// The handlers' building blocks are always inlined: the run loop is one large
+// function, and a block left out of line would take the run loop's copies of
+// the program counter and the cycle counter out of the host's registers.
+#define Z80_INLINE [[gnu::always_inline]] inline
+
 static_assert(std::endian::native == std::endian::little, "words are loaded and stored in the Z80's byte order");
 
 // The run loop keeps the program counter and the cycle counter in a copy of
@@ -15,63 +20,112 @@ static_assert(std::endian::native == std::endian::little, "words are loaded and 
 // (prefixed instructions, EI and the traps behind them) and at the end of the
 // slice. Every instruction it starts is one step of R, so R is not counted
 // apart: the steps since the last store are added to the record's counter.
-// Of them the bus functions see only the cycle counter, handed back before a
-// port access or a write to hardware.
+//
+// The program counter is held as the 8 KB window it lies in (its base
+// address and the block the page table shows there) and the offset in it, so
+// that a fetch is one comparison and one load. Steps and relative jumps move
+// the offset alone; a fetch whose offset has left the window (past its end,
+// or below its start, where the unsigned offset is huge) finds the window
+// anew. Whatever may switch the page table (a port write, a write outside
+// plain memory) is followed by finding the window anew as well. The bus
+// functions see the cycle counter of their instruction: the sound chips stamp
+// their register writes with it.
 struct Z80Fast {
+    static constexpr uint32_t WindowSize = 0x2000;
+
     Z80Cpu& regs;
     Z80Bus& bus;
     Z80& home;
-    uint16_t pc;
+    const uint8_t* code;   // the block shown in the program counter's window
+    uint32_t offset;       // the program counter's offset in that window
+    uint32_t window;       // the window's base address
     int32_t CycleCounter;
     uint32_t started = 0;   // instructions begun by the run loop
     uint32_t stored = 0;    // of which R has counted
 
-    explicit Z80Fast(Z80& z) : regs(z.regs), bus(z.bus), home(z), pc(z.regs.PC.w), CycleCounter(z.CycleCounter) {}
-    void Store() {
-        regs.PC.w = pc;
+    explicit Z80Fast(Z80& z) : regs(z.regs), bus(z.bus), home(z), CycleCounter(z.CycleCounter) {
+        Enter(z.regs.PC.w);
+    }
+    [[gnu::always_inline]] uint16_t PC() const { return static_cast<uint16_t>(window + offset); }
+    [[gnu::always_inline]] void Enter(uint16_t pc) {
+        window = pc & ~(WindowSize - 1);
+        offset = pc & (WindowSize - 1);
+        code = bus.PageTable[pc >> 13];
+    }
+    [[gnu::always_inline]] void Store() {
+        regs.PC.w = PC();
         regs.RCounter += started - stored;
         stored = started;
         home.CycleCounter = CycleCounter;
     }
-    void Load() {
-        pc = regs.PC.w;
+    [[gnu::always_inline]] void Load() {
+        Enter(regs.PC.w);
         CycleCounter = home.CycleCounter;
+    }
+    // Around a bus function: it sees the cycle counter of the instruction,
+    // and may have switched the program counter's window.
+    [[gnu::always_inline]] void BeforeBus() { home.CycleCounter = CycleCounter; }
+    [[gnu::always_inline]] void AfterBus() {
+        CycleCounter = home.CycleCounter;
+        Enter(PC());
     }
 };
 
-inline uint16_t& ProgramCounter(Z80& z) {
+Z80_INLINE uint16_t CurrentPC(const Z80& z) {
     return z.regs.PC.w;
 }
 
-inline uint16_t& ProgramCounter(Z80Fast& z) {
-    return z.pc;
+Z80_INLINE uint16_t CurrentPC(const Z80Fast& z) {
+    return z.PC();
 }
 
-// The machine reads the cycle counter while it serves a port or a write to
-// hardware (the sound chips stamp their register writes with it): the fast
-// copy hands it back first.
-inline void PublishCycles(Z80&) {}
-
-inline void PublishCycles(Z80Fast& z) {
-    z.home.CycleCounter = z.CycleCounter;
+Z80_INLINE void JumpTo(Z80& z, uint16_t address) {
+    z.regs.PC.w = address;
 }
 
-inline void RunOnRecord(Z80& z, void (*handler)(Z80&)) {
+Z80_INLINE void JumpTo(Z80Fast& z, uint16_t address) {
+    z.Enter(address);
+}
+
+// PC += delta (modulo 65536): skipped operands, relative jumps, HALT's step back.
+Z80_INLINE void StepPC(Z80& z, int delta) {
+    z.regs.PC.w = static_cast<uint16_t>(z.regs.PC.w + delta);
+}
+
+Z80_INLINE void StepPC(Z80Fast& z, int delta) {
+    z.offset += static_cast<uint32_t>(delta);
+}
+
+Z80_INLINE void RunOnRecord(Z80& z, void (*handler)(Z80&)) {
     handler(z);
 }
 
-inline void RunOnRecord(Z80Fast& z, void (*handler)(Z80&)) {
+Z80_INLINE void RunOnRecord(Z80Fast& z, void (*handler)(Z80&)) {
     z.Store();
     handler(z.home);
     z.Load();
 }
 
+Z80_INLINE void BeforeBus(Z80&) {}
+Z80_INLINE void AfterBus(Z80&) {}
+Z80_INLINE void BeforeBus(Z80Fast& z) {
+    z.BeforeBus();
+}
+Z80_INLINE void AfterBus(Z80Fast& z) {
+    z.AfterBus();
+}
+
 // Opcodes, operands, displacements and jump targets: straight from the page
 // table, no FFFFh case.
-template <class Z>
-inline uint8_t FetchByte(Z& z) {
-    uint16_t pc = ProgramCounter(z)++;
+Z80_INLINE uint8_t FetchByte(Z80& z) {
+    uint16_t pc = z.regs.PC.w++;
     return z.bus.PageTable[pc >> 13][pc & 0x1FFF];
+}
+
+Z80_INLINE uint8_t FetchByte(Z80Fast& z) {
+    if (z.offset >= Z80Fast::WindowSize) [[unlikely]]
+        z.Enter(z.PC());
+    return z.code[z.offset++];
 }
 
 // A word that lies inside one 8 KB window is read or written in one host
@@ -80,23 +134,31 @@ constexpr bool WordInWindow(uint16_t address) {
     return (address & 0x1FFF) != 0x1FFF;
 }
 
-inline uint16_t LoadWord(const uint8_t* p) {
+Z80_INLINE uint16_t LoadWord(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-inline void StoreWord(uint8_t* p, uint16_t v) {
+Z80_INLINE void StoreWord(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
 }
 
-template <class Z>
-inline uint16_t FetchWord(Z& z) {
-    uint16_t& pc = ProgramCounter(z);
-    const uint16_t at = pc;
+Z80_INLINE uint16_t FetchWord(Z80& z) {
+    const uint16_t at = z.regs.PC.w;
     if (WordInWindow(at)) [[likely]] {
-        pc = static_cast<uint16_t>(at + 2);
+        z.regs.PC.w = static_cast<uint16_t>(at + 2);
         return LoadWord(&z.bus.PageTable[at >> 13][at & 0x1FFF]);
+    }
+    uint8_t low = FetchByte(z);
+    return static_cast<uint16_t>(low | FetchByte(z) << 8);
+}
+
+Z80_INLINE uint16_t FetchWord(Z80Fast& z) {
+    if (z.offset < Z80Fast::WindowSize - 1) [[likely]] {
+        uint16_t v = LoadWord(z.code + z.offset);
+        z.offset += 2;
+        return v;
     }
     uint8_t low = FetchByte(z);
     return static_cast<uint16_t>(low | FetchByte(z) << 8);
@@ -104,7 +166,7 @@ inline uint16_t FetchWord(Z& z) {
 
 // Data reads: only FFFFh, the sub-slot register, calls into the machine.
 template <class Z>
-inline uint8_t ReadMemory(Z& z, uint16_t address) {
+Z80_INLINE uint8_t ReadMemory(Z& z, uint16_t address) {
     if (address == 0xFFFF) [[unlikely]]
         return z.bus.ReadSubslotRegister(z.bus.context);
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
@@ -112,26 +174,44 @@ inline uint8_t ReadMemory(Z& z, uint16_t address) {
 
 // Neither byte of a word read in one access may be FFFFh.
 template <class Z>
-inline uint16_t ReadWord(Z& z, uint16_t address) {
+Z80_INLINE uint16_t ReadWord(Z& z, uint16_t address) {
     if (address < 0xFFFE && WordInWindow(address)) [[likely]]
         return LoadWord(&z.bus.PageTable[address >> 13][address & 0x1FFF]);
     uint8_t low = ReadMemory(z, address);
     return static_cast<uint16_t>(low | ReadMemory(z, static_cast<uint16_t>(address + 1)) << 8);
 }
 
+// Outside plain memory (ROM, mapper registers, hardware) and at FFFFh the
+// machine takes the write, and may switch the page table.
 template <class Z>
-inline void WriteMemory(Z& z, uint16_t address, uint8_t value) {
+Z80_INLINE void WriteMemory(Z& z, uint16_t address, uint8_t value) {
     uint8_t* page = z.bus.WritePage[address >> 13];
     if (page && address != 0xFFFF) [[likely]] {
         page[address & 0x1FFF] = value;
-    } else {
-        PublishCycles(z);
-        z.bus.WriteMemory(z.bus.context, address, value);
+        return;
     }
+    BeforeBus(z);
+    z.bus.WriteMemory(z.bus.context, address, value);
+    AfterBus(z);
 }
 
 template <class Z>
-inline void WriteWord(Z& z, uint16_t address, uint16_t value) {
+Z80_INLINE uint8_t InPort(Z& z, uint16_t port) {
+    BeforeBus(z);
+    uint8_t v = z.bus.InPort(z.bus.context, port);
+    AfterBus(z);
+    return v;
+}
+
+template <class Z>
+Z80_INLINE void OutPort(Z& z, uint16_t port, uint8_t value) {
+    BeforeBus(z);
+    z.bus.OutPort(z.bus.context, port, value);
+    AfterBus(z);
+}
+
+template <class Z>
+Z80_INLINE void WriteWord(Z& z, uint16_t address, uint16_t value) {
     uint8_t* page = z.bus.WritePage[address >> 13];
     if (page && address < 0xFFFE && WordInWindow(address)) [[likely]] {
         StoreWord(&page[address & 0x1FFF], value);
@@ -144,12 +224,12 @@ inline void WriteWord(Z& z, uint16_t address, uint16_t value) {
 // The stack goes straight through the page table too: no sub-slot register,
 // no write protection, no mapper side effects.
 template <class Z>
-inline uint8_t& StackByte(Z& z, uint16_t address) {
+Z80_INLINE uint8_t& StackByte(Z& z, uint16_t address) {
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
 template <class Z>
-inline void Push(Z& z, uint16_t value) {
+Z80_INLINE void Push(Z& z, uint16_t value) {
     uint16_t sp = z.regs.SP.w -= 2;
     if (WordInWindow(sp)) [[likely]] {
         StoreWord(&StackByte(z, sp), value);
@@ -160,7 +240,7 @@ inline void Push(Z& z, uint16_t value) {
 }
 
 template <class Z>
-inline uint16_t Pop(Z& z) {
+Z80_INLINE uint16_t Pop(Z& z) {
     uint16_t sp = z.regs.SP.w;
     z.regs.SP.w = static_cast<uint16_t>(sp + 2);
     if (WordInWindow(sp)) [[likely]] return LoadWord(&StackByte(z, sp));
@@ -168,7 +248,7 @@ inline uint16_t Pop(Z& z) {
 }
 
 // Runs the next instruction through the main table, as the run loop does.
-inline void ExecuteNext(Z80& z) {
+Z80_INLINE void ExecuteNext(Z80& z) {
     ++z.regs.RCounter;
     uint8_t op = FetchByte(z);
     z.CycleCounter -= z.CyclesMain[op];
@@ -179,7 +259,7 @@ inline void ExecuteNext(Z80& z) {
 enum IndexKind { UseHL = 0, UseIX = 1, UseIY = 2 };
 
 template <int Ix>
-inline Z80Pair& IndexPair(Z80Cpu& c) {
+Z80_INLINE Z80Pair& IndexPair(Z80Cpu& c) {
     if constexpr (Ix == UseIX) return c.IX;
     else if constexpr (Ix == UseIY) return c.IY;
     else return c.HL;
@@ -188,7 +268,7 @@ inline Z80Pair& IndexPair(Z80Cpu& c) {
 // The 8-bit register of an opcode's three-bit field (B C D E H L - A); under an
 // index prefix H and L stand for the index register's halves.
 template <int R, int Ix = UseHL>
-inline uint8_t& Reg8(Z80Cpu& c) {
+Z80_INLINE uint8_t& Reg8(Z80Cpu& c) {
     static_assert(R != 6, "field 6 is the memory operand");
     if constexpr (R == 0) return c.BC.b.h;
     else if constexpr (R == 1) return c.BC.b.l;
@@ -201,7 +281,7 @@ inline uint8_t& Reg8(Z80Cpu& c) {
 
 // The register pair of an opcode's two-bit field (BC DE HL SP), HL indexed.
 template <int P, int Ix = UseHL>
-inline Z80Pair& Pair(Z80Cpu& c) {
+Z80_INLINE Z80Pair& Pair(Z80Cpu& c) {
     if constexpr (P == 0) return c.BC;
     else if constexpr (P == 1) return c.DE;
     else if constexpr (P == 2) return IndexPair<Ix>(c);
@@ -210,7 +290,7 @@ inline Z80Pair& Pair(Z80Cpu& c) {
 
 // The address of the memory operand: (HL), or (IX+d) with d fetched here.
 template <int Ix, class Z>
-inline uint16_t OperandAddress(Z& z) {
+Z80_INLINE uint16_t OperandAddress(Z& z) {
     if constexpr (Ix == UseHL) {
         return z.regs.HL.w;
     } else {
@@ -221,7 +301,7 @@ inline uint16_t OperandAddress(Z& z) {
 
 // Condition field cc: NZ Z NC C PO PE P M.
 template <int Cc>
-inline bool Condition(const Z80Cpu& c) {
+Z80_INLINE bool Condition(const Z80Cpu& c) {
     constexpr uint8_t masks[4] = {FlagZ, FlagC, FlagPV, FlagS};
     bool set = (c.AF.b.l & masks[Cc >> 1]) != 0;
     return (Cc & 1) ? set : !set;
@@ -229,19 +309,19 @@ inline bool Condition(const Z80Cpu& c) {
 
 // 8-bit arithmetic: S and Z from the result, H and C from the carries the
 // host's own arithmetic leaves in the wider result, V from the signs.
-inline uint8_t AddFlags(int a, int v, int r) {
+Z80_INLINE uint8_t AddFlags(int a, int v, int r) {
     return static_cast<uint8_t>(ZSTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
                                 (((a ^ ~v) & (a ^ r) & 0x80) >> 5) | ((r >> 8) & FlagC));
 }
 
-inline uint8_t SubFlags(int a, int v, int r) {
+Z80_INLINE uint8_t SubFlags(int a, int v, int r) {
     return static_cast<uint8_t>(ZSTable[r & 0xFF] | ((a ^ v ^ r) & FlagH) |
                                 (((a ^ v) & (a ^ r) & 0x80) >> 5) | FlagN | ((r >> 8) & FlagC));
 }
 
 // The eight accumulator operations of field y: ADD ADC SUB SBC AND XOR OR CP.
 template <int Y>
-inline void Alu(Z80Cpu& c, uint8_t v) {
+Z80_INLINE void Alu(Z80Cpu& c, uint8_t v) {
     int a = c.AF.b.h;
     if constexpr (Y == 0 || Y == 1) {
         int r = a + v + (Y == 1 ? (c.AF.b.l & FlagC) : 0);
@@ -258,20 +338,20 @@ inline void Alu(Z80Cpu& c, uint8_t v) {
     }
 }
 
-inline uint8_t Increment(Z80Cpu& c, uint8_t v) {
+Z80_INLINE uint8_t Increment(Z80Cpu& c, uint8_t v) {
     auto r = static_cast<uint8_t>(v + 1);
     c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | IncFlags[r]);
     return r;
 }
 
-inline uint8_t Decrement(Z80Cpu& c, uint8_t v) {
+Z80_INLINE uint8_t Decrement(Z80Cpu& c, uint8_t v) {
     auto r = static_cast<uint8_t>(v - 1);
     c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | DecFlags[r]);
     return r;
 }
 
 // ADD HL,rr (and ADD IX/IY): S, Z and P/V kept, bits 5 and 3 cleared.
-inline uint16_t Add16(Z80Cpu& c, uint16_t a, uint16_t v) {
+Z80_INLINE uint16_t Add16(Z80Cpu& c, uint16_t a, uint16_t v) {
     uint32_t r = uint32_t{a} + v;
     c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & (FlagS | FlagZ | FlagPV)) | (((a ^ v ^ r) >> 8) & FlagH) |
                                     (r >> 16));
@@ -280,7 +360,7 @@ inline uint16_t Add16(Z80Cpu& c, uint16_t a, uint16_t v) {
 
 // The CB rotate and shift group of field y: RLC RRC RL RR SLA SRA SLL SRL.
 template <int Y>
-inline uint8_t Shift(Z80Cpu& c, uint8_t v) {
+Z80_INLINE uint8_t Shift(Z80Cpu& c, uint8_t v) {
     uint8_t r, out;
     if constexpr (Y == 0) { out = v >> 7; r = static_cast<uint8_t>(v << 1 | out); }
     else if constexpr (Y == 1) { out = v & 1; r = static_cast<uint8_t>(v >> 1 | out << 7); }
@@ -297,7 +377,7 @@ inline uint8_t Shift(Z80Cpu& c, uint8_t v) {
 // BIT b: H set, C kept, Z for a clear bit, S only for a set bit 7; P/V, N and
 // bits 5 and 3 cleared.
 template <int B>
-inline void TestBit(Z80Cpu& c, uint8_t v) {
+Z80_INLINE void TestBit(Z80Cpu& c, uint8_t v) {
     uint8_t f = (c.AF.b.l & FlagC) | FlagH;
     if (!(v & (1 << B))) f |= FlagZ;
     else if (B == 7) f |= FlagS;
@@ -314,14 +394,14 @@ void EnableInterrupts(Z80& z);
 // HALT stays on its own opcode and gives up the rest of the slice; an accepted
 // interrupt steps past it.
 template <class Z>
-inline void Halt(Z& z) {
-    --ProgramCounter(z);
+Z80_INLINE void Halt(Z& z) {
+    StepPC(z, -1);
     z.regs.Halted = 1;
     if (z.CycleCounter > 0) z.CycleCounter = 0;
 }
 
 template <class Z>
-inline void DisableInterrupts(Z& z) {
+Z80_INLINE void DisableInterrupts(Z& z) {
     z.regs.IFF1 = 0;
     z.regs.IFF2 = 0;
 }

@@ -60,8 +60,8 @@ inline void BlockOp(Z80& z) {
         if (repeats && c.BC.w && r != 0) Repeat(z);
     } else {
         --c.BC.b.h;
-        if constexpr (Zf == 2) WriteMemory(z, c.HL.w, z.bus.InPort(z.bus.context, PortBC(c)));
-        else z.bus.OutPort(z.bus.context, PortBC(c), ReadMemory(z, c.HL.w));
+        if constexpr (Zf == 2) WriteMemory(z, c.HL.w, InPort(z, PortBC(c)));
+        else OutPort(z, PortBC(c), ReadMemory(z, c.HL.w));
         c.HL.w += step;
         c.AF.b.l = c.BC.b.h == 0 ? (FlagZ | FlagN) : FlagN;
         if (repeats && c.BC.b.h) Repeat(z);
@@ -74,13 +74,13 @@ inline void Block1(Z80& z) {
     constexpr int y = (Op >> 3) & 7, zf = Op & 7, p = y >> 1, q = y & 1;
     Z80Cpu& c = z.regs;
     if constexpr (zf == 0) {
-        uint8_t v = z.bus.InPort(z.bus.context, PortBC(c));
+        uint8_t v = InPort(z, PortBC(c));
         if constexpr (y != 6) Reg8<y>(c) = v;
         c.AF.b.l = static_cast<uint8_t>((c.AF.b.l & FlagC) | ZSPTable[v]);
     } else if constexpr (zf == 1) {
         uint8_t v = 0;
         if constexpr (y != 6) v = Reg8<y>(c);
-        z.bus.OutPort(z.bus.context, PortBC(c), v);
+        OutPort(z, PortBC(c), v);
     } else if constexpr (zf == 2) {
         Arith16<q == 0>(c, Pair<p>(c).w);
     } else if constexpr (zf == 3) {

@@ -12,14 +12,14 @@ namespace z80ops {
 
 // The memory operand (HL) / (IX+d) or the register of field Zf.
 template <int Zf, int Ix, class Z>
-inline uint8_t ReadOperand(Z& z) {
+Z80_INLINE uint8_t ReadOperand(Z& z) {
     if constexpr (Zf == 6) return ReadMemory(z, OperandAddress<Ix>(z));
     else return Reg8<Zf, Ix>(z.regs);
 }
 
 // LD r,r'. Beside a memory operand, H and L are the real H and L.
 template <int Y, int Zf, int Ix, class Z>
-inline void Load8(Z& z) {
+Z80_INLINE void Load8(Z& z) {
     if constexpr (Zf == 6) Reg8<Y>(z.regs) = ReadMemory(z, OperandAddress<Ix>(z));
     else if constexpr (Y == 6) {
         uint16_t address = OperandAddress<Ix>(z);
@@ -29,7 +29,7 @@ inline void Load8(Z& z) {
 
 // INC/DEC r (Zf 4 and 5) and LD r,n (Zf 6) on register or memory operand Y.
 template <int Y, int Zf, int Ix, class Z>
-inline void Unary8(Z& z) {
+Z80_INLINE void Unary8(Z& z) {
     Z80Cpu& c = z.regs;
     if constexpr (Y == 6) {
         uint16_t address = OperandAddress<Ix>(z);
@@ -45,28 +45,28 @@ inline void Unary8(Z& z) {
 }
 
 template <class Z>
-inline void RelativeJump(Z& z) {
+Z80_INLINE void RelativeJump(Z& z) {
     auto e = static_cast<int8_t>(FetchByte(z));
-    ProgramCounter(z) = static_cast<uint16_t>(ProgramCounter(z) + e);
+    StepPC(z, e);
     z.CycleCounter -= 5;
 }
 
 template <class Z>
-inline void Call(Z& z) {
+Z80_INLINE void Call(Z& z) {
     uint16_t target = FetchWord(z);
-    Push(z, ProgramCounter(z));
-    ProgramCounter(z) = target;
+    Push(z, CurrentPC(z));
+    JumpTo(z, target);
     z.CycleCounter -= 7;
 }
 
 template <class Z>
-inline void Return(Z& z) {
-    ProgramCounter(z) = Pop(z);
+Z80_INLINE void Return(Z& z) {
+    JumpTo(z, Pop(z));
     z.CycleCounter -= 6;
 }
 
 template <typename T>
-inline void Exchange(T& a, T& b) {
+Z80_INLINE void Exchange(T& a, T& b) {
     T t = a;
     a = b;
     b = t;
@@ -75,7 +75,7 @@ inline void Exchange(T& a, T& b) {
 // The accumulator rotates: C from the bit shifted out; H and N cleared; S, Z,
 // P/V and bits 5 and 3 kept.
 template <int Y>
-inline void RotateAccumulator(Z80Cpu& c) {
+Z80_INLINE void RotateAccumulator(Z80Cpu& c) {
     uint8_t a = c.AF.b.h, carry = c.AF.b.l & FlagC, out;
     if constexpr (Y == 0) { out = a >> 7; a = static_cast<uint8_t>(a << 1 | out); }
     else if constexpr (Y == 1) { out = a & 1; a = static_cast<uint8_t>(a >> 1 | out << 7); }
@@ -87,7 +87,7 @@ inline void RotateAccumulator(Z80Cpu& c) {
 
 // Opcodes 00h-3Fh.
 template <int Op, int Ix, class Z>
-inline void Block0(Z& z) {
+Z80_INLINE void Block0(Z& z) {
     constexpr int y = (Op >> 3) & 7, zf = Op & 7, p = y >> 1, q = y & 1;
     Z80Cpu& c = z.regs;
     if constexpr (zf == 0) {
@@ -95,12 +95,12 @@ inline void Block0(Z& z) {
             Exchange(c.AF, c.AltAF);
         } else if constexpr (y == 2) {
             if (--c.BC.b.h != 0) RelativeJump(z);
-            else ++ProgramCounter(z);
+            else StepPC(z, 1);
         } else if constexpr (y == 3) {
             RelativeJump(z);
         } else if constexpr (y >= 4) {
             if (Condition<y - 4>(c)) RelativeJump(z);
-            else ++ProgramCounter(z);
+            else StepPC(z, 1);
         }
     } else if constexpr (zf == 1) {
         if constexpr (q == 0) Pair<p, Ix>(c).w = FetchWord(z);
@@ -140,7 +140,7 @@ inline void Block0(Z& z) {
 
 // Opcodes C0h-FFh.
 template <int Op, int Ix, class Z>
-inline void Block3(Z& z) {
+Z80_INLINE void Block3(Z& z) {
     constexpr int y = (Op >> 3) & 7, zf = Op & 7, p = y >> 1, q = y & 1;
     Z80Cpu& c = z.regs;
     if constexpr (zf == 0) {
@@ -154,22 +154,20 @@ inline void Block3(Z& z) {
             Exchange(c.BC, c.AltBC);
             Exchange(c.DE, c.AltDE);
             Exchange(c.HL, c.AltHL);
-        } else if constexpr (p == 2) ProgramCounter(z) = IndexPair<Ix>(c).w;
+        } else if constexpr (p == 2) JumpTo(z, IndexPair<Ix>(c).w);
         else c.SP.w = IndexPair<Ix>(c).w;
     } else if constexpr (zf == 2) {
         uint16_t target = FetchWord(z);
-        if (Condition<y>(c)) ProgramCounter(z) = target;
+        if (Condition<y>(c)) JumpTo(z, target);
     } else if constexpr (zf == 3) {
-        if constexpr (y == 0) ProgramCounter(z) = FetchWord(z);
+        if constexpr (y == 0) JumpTo(z, FetchWord(z));
         else if constexpr (y == 1) RunOnRecord(z, &CbPrefix);
         else if constexpr (y == 2) {
             uint8_t n = FetchByte(z);
-            PublishCycles(z);
-            z.bus.OutPort(z.bus.context, static_cast<uint16_t>(c.AF.b.h << 8 | n), c.AF.b.h);
+            OutPort(z, static_cast<uint16_t>(c.AF.b.h << 8 | n), c.AF.b.h);
         } else if constexpr (y == 3) {
             uint8_t n = FetchByte(z);
-            PublishCycles(z);
-            c.AF.b.h = z.bus.InPort(z.bus.context, static_cast<uint16_t>(c.AF.b.h << 8 | n));
+            c.AF.b.h = InPort(z, static_cast<uint16_t>(c.AF.b.h << 8 | n));
         } else if constexpr (y == 4) {
             uint16_t sp = c.SP.w;
             uint16_t value = ReadWord(z, sp);
@@ -180,7 +178,7 @@ inline void Block3(Z& z) {
         else RunOnRecord(z, &EnableInterrupts);
     } else if constexpr (zf == 4) {
         if (Condition<y>(c)) Call(z);
-        else ProgramCounter(z) += 2;
+        else StepPC(z, 2);
     } else if constexpr (zf == 5 && q == 0) {
         Push(z, p == 3 ? c.AF.w : Pair<p, Ix>(c).w);
     } else if constexpr (zf == 5) {
@@ -191,13 +189,13 @@ inline void Block3(Z& z) {
     } else if constexpr (zf == 6) {
         Alu<y>(c, FetchByte(z));
     } else {
-        Push(z, ProgramCounter(z));
-        ProgramCounter(z) = static_cast<uint16_t>(y * 8);
+        Push(z, CurrentPC(z));
+        JumpTo(z, static_cast<uint16_t>(y * 8));
     }
 }
 
 template <int Op, int Ix, class Z>
-[[gnu::always_inline]] inline void MainOp(Z& z) {
+Z80_INLINE void MainOp(Z& z) {
     constexpr int x = Op >> 6, y = (Op >> 3) & 7, zf = Op & 7;
     if constexpr (x == 0) Block0<Op, Ix>(z);
     else if constexpr (Op == 0x76) Halt(z);

@@ -33,9 +33,9 @@ inline void SkipIdleLoop(Z80Fast& z) {
 template <int Op>
 [[gnu::always_inline]] inline void Execute(Z80Fast& z) {
     if constexpr (Op == 0x18) {
-        const uint16_t at = static_cast<uint16_t>(z.pc - 1);
+        const uint16_t at = static_cast<uint16_t>(z.PC() - 1);
         z80ops::MainOp<Op, UseHL>(z);
-        if (z.pc == at) SkipIdleLoop(z);
+        if (z.PC() == at) SkipIdleLoop(z);
     } else {
         z80ops::MainOp<Op, UseHL>(z);
     }
