@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tests/cpu/z80_test_machine.h"
 
@@ -428,6 +429,27 @@ TEST(Z80MemoryAccess, WordsAcrossTwoWindowsTakeOneByteFromEach) {
         case IntoPc: EXPECT_EQ(t->cpu.regs.PC.w, 0x1234); break;
         }
         EXPECT_EQ(w->guard[0], 0xEE);
+    }
+}
+
+// A port write or a mapper write may show another block in the window the
+// program runs in: the next instruction, in the same slice, comes from it.
+TEST(Z80MemoryAccess, InstructionAfterASwitchOfItsOwnWindowComesFromTheNewBlock) {
+    struct Case { const char* name; std::initializer_list<uint8_t> code; };
+    const Case cases[] = {{"OUT (A8h),A", {0xD3, 0xA8}}, {"LD (0000h),A", {0x32, 0x00, 0x00}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto t = MakeMachine();
+        std::vector<uint8_t> other(0x2000);
+        const size_t next = k.code.size();
+        t->Poke(0x0000, k.code);
+        t->Poke(static_cast<uint16_t>(next), {0x3E, 0x11});   // LD A,11h
+        other[next] = 0x3E;                                    // LD A,22h
+        other[next + 1] = 0x22;
+        t->switchTo = other.data();
+        t->RunCycles(14);   // both instructions in one slice
+        EXPECT_EQ(t->cpu.regs.PC.w, next + 2);
+        EXPECT_EQ(t->cpu.regs.AF.b.h, 0x22);
     }
 }
 

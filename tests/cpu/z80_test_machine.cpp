@@ -11,9 +11,14 @@ uint8_t ReadSubslot(void* context) {
     return t.subslotRegisterIsMemory ? t.memory[0xFFFF] : t.subslotRegister;
 }
 
+void SwitchWindow(TestMachine& t) {
+    if (t.switchTo) t.cpu.bus.PageTable[t.switchWindow] = t.switchTo;
+}
+
 void Write(void* context, uint16_t address, uint8_t value) {
     Of(context).writes.push_back({address, value});
     Of(context).memory[address] = value;
+    SwitchWindow(Of(context));
 }
 
 // A port reads back the high byte of its address, so tests see which address
@@ -25,6 +30,7 @@ uint8_t In(void* context, uint16_t port) {
 
 void Out(void* context, uint16_t port, uint8_t value) {
     Of(context).portWrites.push_back({port, value});
+    SwitchWindow(Of(context));
 }
 
 int Tick(void* context) {
