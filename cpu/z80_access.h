@@ -19,7 +19,8 @@ static_assert(std::endian::native == std::endian::little, "words are loaded and 
 // go back into the processor record around what works on the record itself
 // (prefixed instructions, EI and the traps behind them) and at the end of the
 // slice. Every instruction it starts is one step of R, so R is not counted
-// apart: the steps since the last store are added to the record's counter.
+// apart: at a store, the instructions begun since the last one are added to
+// R and to the count of instructions.
 //
 // The program counter is held as the 8 KB window it lies in (its base
 // address and the block the page table shows there) and the offset in it, so
@@ -40,8 +41,7 @@ struct Z80Fast {
     uint32_t offset;       // the program counter's offset in that window
     uint32_t window;       // the window's base address
     int32_t CycleCounter;
-    uint32_t started = 0;   // instructions begun by the run loop
-    uint32_t stored = 0;    // of which R has counted
+    uint32_t started = 0;   // instructions begun by the run loop since the last store
 
     explicit Z80Fast(Z80& z) : regs(z.regs), bus(z.bus), home(z), CycleCounter(z.CycleCounter) {
         Enter(z.regs.PC.w);
@@ -54,8 +54,9 @@ struct Z80Fast {
     }
     [[gnu::always_inline]] void Store() {
         regs.PC.w = PC();
-        regs.RCounter += started - stored;
-        stored = started;
+        regs.RCounter += started;
+        home.InstructionCount += started;
+        started = 0;
         home.CycleCounter = CycleCounter;
     }
     [[gnu::always_inline]] void Load() {

@@ -30,12 +30,13 @@ inline void SkipIdleLoop(Z80Fast& z) {
     z.started += repeats;
 }
 
+// JR $ is 18h FEh: the jump of -2 lands on its own opcode.
 template <int Op>
 [[gnu::always_inline]] inline void Execute(Z80Fast& z) {
     if constexpr (Op == 0x18) {
-        const uint16_t at = static_cast<uint16_t>(z.PC() - 1);
+        const bool idle = z.offset < Z80Fast::WindowSize && z.code[z.offset] == 0xFE;
         z80ops::MainOp<Op, UseHL>(z);
-        if (z.PC() == at) SkipIdleLoop(z);
+        if (idle) SkipIdleLoop(z);
     } else {
         z80ops::MainOp<Op, UseHL>(z);
     }
@@ -89,8 +90,6 @@ slice:
 #endif
     z.CycleCounter += home.TickPeriod;
     z.Store();
-    home.InstructionCount += z.started;
-    z.started = z.stored = 0;
     if (!sliceEnd) return;
     sliceEnd(context);
     if (!home.RunFlag) return;
