@@ -453,6 +453,27 @@ TEST(Z80MemoryAccess, InstructionAfterASwitchOfItsOwnWindowComesFromTheNewBlock)
     }
 }
 
+// A device that stamps its accesses reads the cycle counter of the
+// instruction, charged before it runs, in the middle of a slice.
+TEST(Z80MemoryAccess, BusFunctionsSeeTheCycleCounterOfTheInstruction) {
+    struct Case { const char* name; std::initializer_list<uint8_t> code; int32_t seen; };
+    const Case cases[] = {
+        {"OUT (n),A after NOP", {0x00, 0xD3, 0x98}, 40 - 4 - 11},
+        {"IN A,(n) after NOP", {0x00, 0xDB, 0x98}, 40 - 4 - 11},
+        {"LD (8000h),A after NOP", {0x00, 0x32, 0x00, 0x80}, 40 - 4 - 13},
+        {"OTIR's second step", {0xED, 0xB3}, 40 - 21 - 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto t = MakeMachine();
+        t->Poke(0x0000, k.code);
+        t->cpu.regs.BC.w = 0x0298;
+        t->RunCycles(40);
+        ASSERT_GE(t->busCycleCounters.size(), 1u);
+        EXPECT_EQ(t->busCycleCounters.back(), k.seen);
+    }
+}
+
 TEST(Z80CycleTables, AdjustingOneProcessorLeavesOthersAlone) {
     auto adjusted = MakeMachine();
     auto plain = MakeMachine();

@@ -16,6 +16,7 @@ void SwitchWindow(TestMachine& t) {
 }
 
 void Write(void* context, uint16_t address, uint8_t value) {
+    Of(context).busCycleCounters.push_back(Of(context).cpu.CycleCounter);
     Of(context).writes.push_back({address, value});
     Of(context).memory[address] = value;
     SwitchWindow(Of(context));
@@ -24,11 +25,13 @@ void Write(void* context, uint16_t address, uint8_t value) {
 // A port reads back the high byte of its address, so tests see which address
 // the instruction put on the bus.
 uint8_t In(void* context, uint16_t port) {
+    Of(context).busCycleCounters.push_back(Of(context).cpu.CycleCounter);
     Of(context).portReads.push_back(port);
     return static_cast<uint8_t>(port >> 8);
 }
 
 void Out(void* context, uint16_t port, uint8_t value) {
+    Of(context).busCycleCounters.push_back(Of(context).cpu.CycleCounter);
     Of(context).portWrites.push_back({port, value});
     SwitchWindow(Of(context));
 }

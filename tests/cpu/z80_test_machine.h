@@ -22,6 +22,8 @@ struct TestMachine {
     struct Access { uint16_t address; uint8_t value; };
     std::vector<Access> writes, portWrites;
     std::vector<uint16_t> portReads;
+    // The processor's cycle counter as each port access or bus write saw it.
+    std::vector<int32_t> busCycleCounters;
     // When set, a port write or a write the bus takes shows this block in
     // window switchWindow, as a slot or mapper switch does.
     uint8_t* switchTo = nullptr;
