@@ -34,9 +34,9 @@ struct OptionRow {
     const char* alias;
     Argument argument;
     Apply apply;
-    // Names a file that the emulated machine writes (or that is created):
-    // a downloaded cartridge's own configuration file may not set it.
-    bool outputFile = false;
+    // Names a file on the host (one the machine reads, writes or creates): a
+    // downloaded cartridge's own configuration file may not set it.
+    bool hostFile = false;
 };
 
 // The leading decimal number of the text (0 when there is none), held to the
@@ -109,7 +109,7 @@ constexpr OptionRow Options[OptionCount] = {
     {"rom", "rom", Argument::Value, SetRom},
     {"diska", "diska", Argument::Value, NAME_FIELD(diska), true},
     {"diskb", "diskb", Argument::Value, NAME_FIELD(diskb), true},
-    {"font", "font", Argument::Value, NAME_FIELD(font)},
+    {"font", "font", Argument::Value, NAME_FIELD(font), true},
     {"serial", "serial", Argument::Value, NAME_FIELD(serial), true},
     {"logsnd", "logsnd", Argument::Value, NAME_FIELD(logsnd), true},
     {"saver", "saver", Argument::Rejected, nullptr},
@@ -128,7 +128,7 @@ constexpr OptionRow Options[OptionCount] = {
     {"soundrate", "sr", Argument::Value, INT_FIELD(soundrate)},
     {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
     {"chorus", "chorus", Argument::Value, INT_FIELD(chorus)},
-    {"soundfont", "soundfont", Argument::Value, NAME_FIELD(soundfont)},
+    {"soundfont", "soundfont", Argument::Value, NAME_FIELD(soundfont), true},
     {"speakerchannels", "spkch", Argument::Value, SetSpeakerChannels},
     {"swapbuttons", "swap", Argument::Value, INT_FIELD(swapbuttons)},
     {"soundquality", "sq", Argument::Value, INT_FIELD(soundquality)},
@@ -193,8 +193,8 @@ bool ParseOptions(CommandLine& cl, const ArgumentList& list) {
             }
             value = entries[++i].text;
         }
-        if (token.fromCartridge && Options[index].outputFile) {
-            std::printf("%s%s ignored: output files are set on the command line or in tavo-dos.cfg\n",
+        if (token.fromCartridge && Options[index].hostFile) {
+            std::printf("%s%s ignored: files are named on the command line or in tavo-dos.cfg\n",
                         where.c_str(), entry);
             continue;
         }

@@ -19,13 +19,16 @@ constexpr const char* RomNames[RomFileCount] = {
 }  // namespace
 
 int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
+    // From here on Ctrl+C, SIGTERM and SIGHUP end the run through the
+    // shutdown, and a reader of our output that goes away ends it too.
+    InstallStopSignals();
     PrintBanner();
     // The command line keeps the texts the options point at for the whole run.
     auto cl = std::make_unique<CommandLine>();
     auto m = std::make_unique<Machine>();
     cl->options = &m->options;
     cl->programDirectory = FindProgramDirectory(argv[0]);
-    if (!ReadAllOptions(*cl, argc, argv)) return 1;
+    if (!ReadAllOptions(*cl, argc, argv)) return ExitCannotStart;
 
     m->ProgramDirectory = cl->programDirectory;
     std::string romDirectory =
@@ -37,9 +40,8 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
     m->platform = &platform;
     m->hooks = hooks;
     m->host.FramesUnseen = hooks && hooks->framesUnseen;
-    // From here on Ctrl+C, SIGTERM and SIGHUP end the run through the shutdown.
-    InstallStopSignals();
     const StartResult result = StartMachine(*m);
     ShutdownMachine(*m);
-    return result == StartResult::Failed ? 1 : 0;
+    if (result == StartResult::Failed) return ExitCannotStart;
+    return m->storage.WriteBackFailed ? ExitNotWrittenBack : ExitCompleted;
 }

@@ -19,4 +19,12 @@ struct RunHooks {
     bool framesUnseen = false;
 };
 
+// The exit status tells automation whether its work was done.
+enum ExitStatus {
+    ExitCompleted = 0,        // the run ended as asked (or was cancelled at the prompt)
+    ExitCannotStart = 1,      // bad options, or the machine could not start
+    ExitNotWrittenBack = 2,   // a changed disk image could not be written back
+    ExitInterrupted = 3,      // a signal, or the loss of our output, ended a --frames run early
+};
+
 int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks = nullptr);

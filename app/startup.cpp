@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/entry.h"
 #include "app/window_text.h"
@@ -17,6 +20,8 @@
 #include "machine/rtc.h"
 #include "machine/system_roms.h"
 #include "platform/platform.h"
+#include "platform/regular_file.h"
+#include "platform/replacement_file.h"
 #include "sound/sound.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
@@ -31,10 +36,17 @@ namespace {
 constexpr size_t FontSize = 2048;
 constexpr uint8_t EscapeKey = 0x01;
 
+// Only a regular file is a font: a FIFO or device named as one is skipped,
+// as a font that does not open is.
 void LoadFont(Machine& m) {
     m.screen.FontData.clear();
-    std::FILE* f = std::fopen(m.options.font, "rb");
-    if (!f) return;
+    std::string problem;
+    const int fd = OpenRegularFile(m.options.font, O_RDONLY, problem);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return;
+    }
     Say(m, "Using %s font: allocating memory...", m.options.font);
     std::vector<uint8_t> font(FontSize);
     Say(m, "loading...");
@@ -43,12 +55,16 @@ void LoadFont(Machine& m) {
     std::fclose(f);
 }
 
+// The printer file is written as the program prints, never through a
+// symbolic link nor over another user's file.
 void OpenPrinter(Machine& m) {
     m.io.PrinterStream = stdout;
     if (!m.options.printer) return;
     Say(m, "Redirecting printer output to %s...", m.options.printer);
-    if (std::FILE* f = std::fopen(m.options.printer, "wb")) m.io.PrinterStream = f;
-    Say(m, m.io.PrinterStream == stdout ? "FAILED\n" : "OK\n");
+    std::string problem;
+    if (std::FILE* f = OpenOutputStream(m.options.printer, true, problem)) m.io.PrinterStream = f;
+    if (m.io.PrinterStream == stdout) Say(m, "FAILED (%s)\n", problem.c_str());
+    else Say(m, "OK\n");
 }
 
 void NoteTerminals(IoState& io) {
@@ -61,9 +77,11 @@ void OpenSerial(Machine& m) {
     m.io.SerialOutStream = stdout;
     if (!m.options.serial) return;
     Say(m, "Redirecting serial I/O to %s...", m.options.serial);
-    std::FILE* f = std::fopen(m.options.serial, "r+b");
+    std::string problem;
+    std::FILE* f = OpenOutputStream(m.options.serial, false, problem);
     if (f) m.io.SerialInStream = m.io.SerialOutStream = f;
-    Say(m, f ? "OK\n" : "FAILED\n");
+    if (f) Say(m, "OK\n");
+    else Say(m, "FAILED (%s)\n", problem.c_str());
 }
 
 // A drive whose image cannot be opened is left empty: its name becomes none.
@@ -79,6 +97,28 @@ void OpenDisks(Machine& m) {
         if (OpenDiskImage(m, drive, name)) Say(m, "Using %s as drive %c\n", name, 'A' + drive);
         else name = nullptr;
     }
+}
+
+std::string DirectoryOf(const char* path) {
+    const std::string p = path;
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// Files a killed run left behind (expanded images, new content not yet
+// renamed into place) where this run writes: the temporary directory, beside
+// the images, the clock memory and the sound log, and the current directory
+// of the dumps and screenshots.
+void RemoveLeftoversOfKilledRuns(Machine& m) {
+    std::vector<std::string> directories = {TemporaryDirectory(), ".",
+                                            DirectoryOf(m.RomFileNames[RomCmos].c_str())};
+    for (const char* name : {m.options.diska, m.options.diskb, m.options.logsnd})
+        if (name) directories.push_back(DirectoryOf(name));
+    const std::vector<std::string> removed = RemoveLeftovers(directories);
+    if (removed.empty()) return;
+    std::string list;
+    for (const std::string& path : removed) list += (list.empty() ? "" : ", ") + path;
+    Say(m, "Removed %zu file(s) left by a Tavo that was killed: %s\n", removed.size(), list.c_str());
 }
 
 void OpenTape(Machine& m) {
@@ -171,6 +211,7 @@ StartResult StartMachine(Machine& m) {
     if (!AllocateRamBlocks(m)) return StartResult::Failed;
     if (!LoadSystemRoms(m)) return StartResult::Failed;
 
+    RemoveLeftoversOfKilledRuns(m);
     LoadFont(m);
     OpenPrinter(m);
     OpenSerial(m);

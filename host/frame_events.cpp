@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "app/entry.h"
 #include "app/startup.h"
@@ -62,9 +63,14 @@ void ServeStopRequest(Machine& m) {
     m.host.PauseFlag = 0;
 }
 
-// While F6 is held the register file goes to the file "VDP" every frame.
-void DumpVdpRegisters(const Machine& m) {
-    ReplaceFileContent("VDP", m.vdp.VdpRegs, 64, false);   // every frame: no wait for the disk
+// While F6 is held the register file goes to the file "VDP" every frame; a
+// failure is told once per hold.
+void DumpVdpRegisters(Machine& m) {
+    std::string problem;
+    // Every frame: no wait for the disk.
+    if (ReplaceFileContent("VDP", m.vdp.VdpRegs, 64, false, &problem) || m.host.VdpDumpFailureShown) return;
+    std::printf("Cannot write VDP: %s\n", problem.c_str());
+    m.host.VdpDumpFailureShown = true;
 }
 
 }  // namespace
@@ -77,6 +83,7 @@ void HostFrameEvents(Machine& m) {
     if (StopRequested()) ServeStopRequest(m);
     if (m.host.PauseFlag) WaitOutPause(m);
     if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
+    else m.host.VdpDumpFailureShown = false;
     if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
     ReadJoystick(m);

@@ -24,6 +24,7 @@ struct HostState {
     volatile int MenuActive = 0;
     volatile int ScreenshotRequest = 0;
     volatile int DumpVdpRegs = 0;
+    bool VdpDumpFailureShown = false;   // once per hold of the dump key
     // Timer: counts of 1/1193182 s since the timer was installed.
     uint64_t timerOrigin = 0;
     uint32_t timerTicksDone = 0;   // TimerTick calls made so far

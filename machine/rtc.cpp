@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -93,7 +94,10 @@ void LoadCmosRom(Machine& m) {
 bool WriteCmosBack(Machine& m) {
     if (!m.clock.CmosChanged) return true;
     Say(m, "Writing CMOS.ROM...");
-    const bool written = ReplaceFileContent(m.RomFileNames[RomCmos].c_str(), m.clock.CmosMemory, CmosSize);
-    Say(m, written ? "OK\n" : "FAILED\n");
+    std::string problem;
+    const bool written =
+        ReplaceFileContent(m.RomFileNames[RomCmos].c_str(), m.clock.CmosMemory, CmosSize, true, &problem);
+    if (written) Say(m, "OK\n");
+    else Say(m, "FAILED (%s)\n", problem.c_str());
     return written;
 }

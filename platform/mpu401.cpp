@@ -1,11 +1,15 @@
 #include "platform/mpu401.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -47,14 +51,17 @@ void QuietLogging() {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
 }
 
-// A SoundFont is a RIFF file of form "sfbk".
+// A SoundFont is a regular RIFF file of form "sfbk". Its head is looked at
+// without waiting (a FIFO or terminal named as one never blocks the machine);
+// the synthesiser's loader thread reads the rest.
 bool IsSoundFont(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    std::string problem;
+    const int fd = OpenRegularFile(path.c_str(), O_RDONLY, problem);
+    if (fd < 0) return false;
     char header[12] = {};
-    const bool ok = std::fread(header, 1, sizeof header, f) == sizeof header &&
+    const bool ok = pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
                     std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "sfbk", 4) == 0;
-    std::fclose(f);
+    close(fd);
     return ok;
 }
 

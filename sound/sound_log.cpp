@@ -35,8 +35,11 @@ void OpenSoundLog(Machine& m) {
     if (!m.options.logsnd) return;
     Say(m, "Logging soundtrack to %s...", m.options.logsnd);
     const bool opened = BeginReplacement(m.sound.SoundLog, m.options.logsnd);
-    Say(m, opened ? "OK\n" : "FAILED\n");
-    if (!opened) return;
+    if (!opened) {
+        Say(m, "FAILED (%s)\n", m.sound.SoundLog.problem.c_str());
+        return;
+    }
+    Say(m, "OK\n");
     uint8_t header[HeaderSize] = {'P', 'S', 'G', 0x1A, 0x10};
     header[5] = uint8_t(m.options.ifreq & 0xFF);   // the frame rate the delays count
     std::fwrite(header, 1, sizeof header, m.sound.SoundLog.file);
@@ -44,7 +47,7 @@ void OpenSoundLog(Machine& m) {
 
 void CloseSoundLog(Machine& m) {
     if (m.sound.SoundLog.file && !CommitReplacement(m.sound.SoundLog))
-        std::printf("Cannot write %s\n", m.options.logsnd);
+        std::printf("Cannot write %s: %s\n", m.options.logsnd, m.sound.SoundLog.problem.c_str());
 }
 
 void LogRecord(Machine& m, uint8_t code, uint8_t value) {

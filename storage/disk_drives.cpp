@@ -1,5 +1,6 @@
 // The two drives: each shows one 720 KB disk of its image file, at the
 // disk's offset inside the file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -58,8 +59,15 @@ void SelectDiskInImage(Machine& m, int drive, int n) {
     d.DiskChangeState = -1;
 }
 
+// Disk n of an image is there when the file reaches into it; the first disk
+// is always there (a new, empty image is formatted through it). Another disk
+// is not ready, so that a write never grows the file to reach it.
 bool DiskReady(const Machine& m, int drive) {
-    return ValidDrive(drive) && m.storage.drives[drive].image.fd >= 0;
+    if (!ValidDrive(drive)) return false;
+    const DiskDrive& d = m.storage.drives[drive];
+    if (d.image.fd < 0) return false;
+    struct stat st;
+    return d.DiskOffset == 0 || (fstat(d.image.fd, &st) == 0 && d.DiskOffset < st.st_size);
 }
 
 bool DiskReadOnly(const Machine& m, int drive) {

@@ -1,6 +1,7 @@
 #include "storage/image_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "platform/regular_file.h"
 #include "platform/replacement_file.h"
 #include "storage/temporary_files.h"
 
@@ -30,26 +32,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// The host may refuse writing (a read-only file or file system): the image is
-// then served read-only rather than not at all. Only regular files are images.
-ImageStream OpenPlainFile(const char* name) {
-    ImageStream s;
-    s.fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (s.fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        s.fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        s.readOnly = true;
-    }
-    if (s.fd < 0) {
-        std::printf("Cannot open image %s: %s\n", name, std::strerror(errno));
-        return {};
-    }
-    struct stat st;
-    if (fstat(s.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::printf("Cannot open image %s: not a regular file\n", name);
-        close(s.fd);
-        return {};
-    }
-    return s;
+bool Refused(int error) {
+    return error == EACCES || error == EROFS || error == EPERM;
 }
 
 bool IsCompressed(int fd) {
@@ -58,8 +42,8 @@ bool IsCompressed(int fd) {
 }
 
 // Copies the decompressed content of the image behind source into a new
-// temporary file; -1 after a message when the data is damaged or the copy
-// cannot be written.
+// temporary file; -1 after a message when the data is damaged, expands
+// beyond what a drive can use, or the copy cannot be written.
 int Expand(int source, const char* name, std::string& temporary) {
     int copy = dup(source);
     gzFile in = copy >= 0 ? gzdopen(copy, "rb") : nullptr;
@@ -69,13 +53,19 @@ int Expand(int source, const char* name, std::string& temporary) {
         return -1;
     }
     const std::string directory = TemporaryDirectory();
-    int fd = CreateTemporaryFile(directory + "/tavo-disk-", temporary);
+    int fd = CreateTemporaryFile(directory + "/" + ExpandedImageStem, temporary);
     std::string why;
     if (fd < 0) why = "no temporary file in " + directory + ": " + std::strerror(errno);
     char buffer[ChunkSize];
+    long long expanded = 0;
     int n = 0;
-    while (why.empty() && (n = gzread(in, buffer, ChunkSize)) > 0)
-        if (!WriteAll(fd, buffer, size_t(n))) why = std::strerror(errno);
+    while (why.empty() && (n = gzread(in, buffer, ChunkSize)) > 0) {
+        expanded += n;
+        if (expanded > MaxExpandedImage)
+            why = "it expands to more than " + std::to_string(MaxExpandedImage >> 20) +
+                  " MB, and a drive uses at most ten 720 KB disks of an image";
+        else if (!WriteAll(fd, buffer, size_t(n))) why = std::strerror(errno);
+    }
     int zlibError = Z_OK;
     if (why.empty() && n < 0) why = gzerror(in, &zlibError);
     if (gzclose(in) != Z_OK && why.empty()) why = "the compressed data ends too early";
@@ -99,47 +89,52 @@ bool CompressInto(gzFile out, int source) {
     return n == 0;
 }
 
-// Writes the compressed content of source into a new file beside the image,
-// makes it durable, then renames it over the image: whenever the process
-// dies, the image file is either the old one or the new one, whole.
-bool CompressBack(int source, const std::string& name) {
-    std::string target = ResolvedTarget(name.c_str());
-    std::string partial;
-    int fd = CreateTemporaryFile(target + ".", partial);
-    if (fd < 0) return false;
+// The file the slot's name leads to is still the one that was opened: no
+// other program has put another file there meanwhile.
+bool StillTheOpenedFile(const ImageSlot& slot, const std::string& target) {
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    int durable = dup(fd);
-    gzFile out = durable >= 0 ? gzdopen(fd, "wb") : nullptr;
-    bool ok = out && CompressInto(out, source);
-    if (out) {
-        ok = gzclose(out) == Z_OK && ok;
-    } else {
-        close(fd);
-    }
-    if (durable >= 0) {
-        ok = ok && fsync(durable) == 0;
-        close(durable);
-    }
-    ok = ok && rename(partial.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        RemoveTemporaryFile(partial);
-        return false;
-    }
-    KeepTemporaryFile(partial);
-    SyncDirectoryOf(target);
-    return true;
+    return stat(target.c_str(), &st) == 0 && st.st_dev == slot.device && st.st_ino == slot.inode;
 }
 
-// A failed write-back keeps the changed expanded image for the user.
-void WriteBack(const ImageSlot& slot) {
-    bool written = CompressBack(slot.fd, slot.name);
+// Writes the compressed content of the expanded copy into a new file beside
+// the image, makes it durable, then renames it over the image: whenever the
+// process dies, the image file is either the old one or the new one, whole.
+// A link to the image leads to the file it points at, which is replaced.
+bool CompressBack(const ImageSlot& slot, ReplacementFile& r) {
+    const std::string target = ResolvedTarget(slot.name.c_str());
+    if (!StillTheOpenedFile(slot, target)) {
+        r.problem = "another program has replaced or removed it meanwhile";
+        return false;
+    }
+    if (!BeginReplacement(r, target.c_str(), OtherUsersFile::Replace)) return false;
+    const int fd = dup(fileno(r.file));
+    gzFile out = fd >= 0 ? gzdopen(fd, "wb") : nullptr;
+    errno = 0;
+    bool ok = out && CompressInto(out, slot.fd);
+    if (out) ok = gzclose(out) == Z_OK && ok;
+    else if (fd >= 0) close(fd);
+    if (!ok) {
+        r.problem = errno ? std::strerror(errno) : "the compressed image cannot be written";
+        AbandonReplacement(r);
+        return false;
+    }
+    return CommitReplacement(r);
+}
+
+// A failed write-back keeps the changed expanded image for the user, and the
+// run's exit status tells that the work was not saved.
+void WriteBack(Machine& m, const ImageSlot& slot) {
+    ReplacementFile r;
+    const bool written = CompressBack(slot, r);
     std::printf(written ? "OK\n" : "FAILED\n");
     if (written) {
+        if (!r.notice.empty()) std::printf("%s: %s\n", slot.name.c_str(), r.notice.c_str());
         RemoveTemporaryFile(slot.temporary);
         return;
     }
+    m.storage.WriteBackFailed = true;
     KeepTemporaryFile(slot.temporary);
+    std::printf("Cannot write back %s: %s\n", slot.name.c_str(), r.problem.c_str());
     std::printf("The changed image %s is kept uncompressed in %s\n", slot.name.c_str(),
                 slot.temporary.c_str());
 }
@@ -150,7 +145,48 @@ ImageSlot* FreeSlot(Machine& m) {
     return nullptr;
 }
 
+const ImageSlot* SlotHolding(const Machine& m, const struct stat& st) {
+    for (const ImageSlot& slot : m.storage.ImageSlots)
+        if (slot.used && slot.device == st.st_dev && slot.inode == st.st_ino) return &slot;
+    return nullptr;
+}
+
+ImageStream OpenUnlocked(const char* name, const char* kind) {
+    ImageStream s;
+    std::string problem;
+    s.fd = OpenRegularFile(name, O_RDWR | O_CREAT, problem);
+    // The host may refuse writing (a read-only file or file system): the
+    // image is then served read-only rather than not at all.
+    if (s.fd < 0 && Refused(errno)) {
+        s.fd = OpenRegularFile(name, O_RDONLY, problem);
+        s.readOnly = true;
+    }
+    if (s.fd < 0) {
+        std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
+        return {};
+    }
+    return s;
+}
+
+// One writer at a time: a second program gets the file write-protected, so
+// that neither loses the other's changes. fd -1 when the reopening fails.
+void LockForWriting(ImageStream& s, const char* name, const char* kind) {
+    if (s.readOnly || flock(s.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    std::printf("The %s %s is in use by another program: write-protected\n", kind, name);
+    close(s.fd);
+    std::string problem;
+    s.fd = OpenRegularFile(name, O_RDONLY, problem);
+    s.readOnly = true;
+    if (s.fd < 0) std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
+}
+
 }  // namespace
+
+ImageStream OpenImageSource(const char* name, const char* kind) {
+    ImageStream s = OpenUnlocked(name, kind);
+    if (s.fd >= 0) LockForWriting(s, name, kind);
+    return s;
+}
 
 ImageStream OpenImageFile(Machine& m, const char* name) {
     InstallStopSignals();
@@ -159,32 +195,44 @@ ImageStream OpenImageFile(Machine& m, const char* name) {
         std::printf("Cannot open image %s: too many images open\n", name);
         return {};
     }
-    ImageStream s = OpenPlainFile(name);
+    ImageStream s = OpenUnlocked(name, "image");
+    if (s.fd < 0) return s;
+    struct stat st;
+    fstat(s.fd, &st);
+    // Two drives on one file would be two diverging disks.
+    if (const ImageSlot* other = SlotHolding(m, st)) {
+        std::printf("Cannot open image %s: it is already in use as %s\n", name, other->name.c_str());
+        close(s.fd);
+        return {};
+    }
+    LockForWriting(s, name, "image");
     if (s.fd < 0) return s;
     if (!IsCompressed(s.fd)) {
-        *slot = ImageSlot{true, name, "", s.fd};
+        *slot = ImageSlot{true, name, "", s.fd, -1, st.st_dev, st.st_ino};
         return s;
     }
     std::string temporary;
     int expanded = Expand(s.fd, name, temporary);
-    close(s.fd);
-    if (expanded < 0) return {};
-    *slot = ImageSlot{true, name, temporary, expanded};
+    if (expanded < 0) {
+        close(s.fd);
+        return {};
+    }
+    *slot = ImageSlot{true, name, temporary, expanded, s.fd, st.st_dev, st.st_ino};
     return ImageStream{expanded, s.readOnly};
 }
 
 bool CloseImageFile(Machine& m, const ImageStream& stream, const char* name, bool modified) {
     for (ImageSlot& slot : m.storage.ImageSlots) {
-        // The stream as well as the name: both drives may hold the same image.
         if (!slot.used || slot.fd != stream.fd || slot.name != name) continue;
         if (!slot.temporary.empty()) {
             if (modified) {
-                WriteBack(slot);
+                WriteBack(m, slot);
             } else {
                 RemoveTemporaryFile(slot.temporary);
             }
         }
         close(slot.fd);
+        if (slot.sourceFd >= 0) close(slot.sourceFd);   // releases the lock
         slot = ImageSlot{};
         return true;
     }

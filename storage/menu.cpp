@@ -32,6 +32,7 @@ constexpr char MenuText[] =
     "> ";
 
 constexpr size_t LineCapacity = 256;   // 255 characters and the terminator
+constexpr size_t MaxLineInput = 65536;
 constexpr long MinSpeed = 10, MaxSpeed = 1000;
 
 const char* NameOrNone(const char* name) {
@@ -52,19 +53,25 @@ int ConsoleChar(Machine& m) {
     return p && p->ConsoleGetChar ? p->ConsoleGetChar(p->context) : std::getchar();
 }
 
-// One line, cut at 255 characters; false when the input has ended.
-bool ReadLine(Machine& m, char* line) {
-    size_t length = 0;
-    int c;
-    bool any = false;
-    while ((c = ConsoleChar(m)) != EOF && c != '\n') {
-        any = true;
-        if (length < LineCapacity - 1) line[length++] = char(c);
+enum class LineRead { Line, TooLong, Ended };
+
+// One line of at most 255 characters. Reading stops at once when the process
+// is asked to stop, and input that brings no line end within MaxLineInput
+// characters is nobody typing: it ends the menu as the end of input does.
+LineRead ReadLine(Machine& m, char* line) {
+    size_t length = 0, read = 0;
+    int c = EOF;
+    while (!StopRequested() && read < MaxLineInput && (c = ConsoleChar(m)) != EOF && c != '\n') {
+        read++;
+        if (length < LineCapacity) line[length++] = char(c);
     }
-    if (length > 0 && line[length - 1] == '\r') length--;
-    line[length] = 0;
+    const bool ended = c == EOF && read > 0;   // a last line without its line end still counts
+    if (StopRequested() || (c != '\n' && !ended)) return LineRead::Ended;
+    if (length > 0 && length == read && line[length - 1] == '\r') length--;
     if (c == '\n') DiscardConsoleInput();
-    return any || c == '\n';
+    if (length >= LineCapacity) return LineRead::TooLong;
+    line[length] = 0;
+    return LineRead::Line;
 }
 
 // The text from position k of the line on (empty when the line is shorter).
@@ -139,9 +146,14 @@ void RunMenu(Machine& m) {
         std::fflush(stdout);
         std::fprintf(stderr, MenuText, NameOrNone(m.options.diska), NameOrNone(m.options.diskb),
                      NameOrNone(m.options.tape), ShownSpeed(m));
-        char line[LineCapacity];
+        char line[LineCapacity + 1];
+        const LineRead read = ReadLine(m, line);
         // Nobody left to answer, or the process is asked to stop: back.
-        if (!ReadLine(m, line) || StopRequested()) return;
+        if (read == LineRead::Ended || StopRequested()) return;
+        if (read == LineRead::TooLong) {
+            std::fprintf(stderr, "Line too long (at most %zu characters): ignored\n", LineCapacity - 1);
+            continue;
+        }
         if (RunCommand(m, line)) return;
     }
 }

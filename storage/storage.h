@@ -4,6 +4,8 @@
 // keeps.
 #pragma once
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -12,23 +14,33 @@ struct Machine;
 constexpr int DriveCount = 2;
 constexpr int SectorSize = 512;
 constexpr long long DiskBytes = 737280;   // one 720 KB disk of a multi-disk image
+constexpr int DisksPerImage = 10;         // the disk hot keys reach disks 1..10
+// A compressed image expands at most this far: the ten disks the drive can
+// show and a few megabytes for images that carry more than their disks.
+constexpr long long MaxExpandedImage = DisksPerImage * DiskBytes + 4 * 1024 * 1024;
 constexpr int ImageSlotCount = 10;
 constexpr size_t MenuNameCapacity = 256;
 
 // An open image file: a descriptor for positioned reads and writes, and
-// whether the host lets us write it.
+// whether we may write it (the host lets us, and no other program has it
+// open for writing).
 struct ImageStream {
     int fd = -1;
     bool readOnly = false;
 };
 
 // One entry of the table of open images: the name the image was opened with
-// and, for a compressed image, the expanded copy the drive works on.
+// and, for a compressed image, the expanded copy the drive works on. The
+// image file itself stays open (and locked, when it is written) while the
+// slot is used.
 struct ImageSlot {
     bool used = false;
     std::string name;
     std::string temporary;   // empty for a plain image
-    int fd = -1;
+    int fd = -1;             // the drive's stream: the image, or the expanded copy
+    int sourceFd = -1;       // a compressed image's own file, held for its lock
+    dev_t device = 0;        // the image file, to tell it when it is opened twice
+    ino_t inode = 0;
 };
 
 struct DiskDrive {
@@ -42,9 +54,11 @@ struct DiskDrive {
 struct StorageState {
     DiskDrive drives[DriveCount];
     ImageSlot ImageSlots[ImageSlotCount];
+    bool WriteBackFailed = false;   // a changed image could not be written back this run
     std::FILE* TapeStream = nullptr;
     bool TapeAtEnd = false;         // a read hit the end of the tape
     bool TapeWriting = false;       // the last access wrote (a read must reposition first)
+    bool TapeSearching = false;     // TAPION goes on looking for a header in its next call
     // Names typed into the built-in menu; the options point at them.
     char MenuDiskNames[DriveCount][MenuNameCapacity] = {};
     char MenuTapeName[MenuNameCapacity] = {};

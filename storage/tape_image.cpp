@@ -1,28 +1,29 @@
-#include <cerrno>
+#include <unistd.h>
 
 #include "machine/machine.h"
+#include "storage/image_files.h"
 #include "storage/storage.h"
 
+// A tape is a regular file, opened as disk images are: created when missing,
+// never truncated, read-only when the host or another program says so.
 bool OpenTapeImage(Machine& m, const char* name) {
     CloseTapeImage(m);
-    std::FILE* f = std::fopen(name, "r+b");
+    const ImageStream s = OpenImageSource(name, "tape");
+    if (s.fd < 0) return false;
+    std::FILE* f = fdopen(s.fd, s.readOnly ? "rb" : "r+b");
     if (!f) {
-        // Appending creates a missing file and never truncates an existing one.
-        std::FILE* created = std::fopen(name, "ab");
-        if (created) std::fclose(created);
-        f = std::fopen(name, "r+b");
+        close(s.fd);
+        return false;
     }
-    // A tape the host will not let us write is still read; writes then fail.
-    if (!f && (errno == EACCES || errno == EROFS || errno == EPERM)) f = std::fopen(name, "rb");
-    if (!f) return false;
-    std::rewind(f);
     m.storage.TapeStream = f;
     m.storage.TapeAtEnd = false;
     m.storage.TapeWriting = false;
+    m.storage.TapeSearching = false;
     return true;
 }
 
 void CloseTapeImage(Machine& m) {
     if (m.storage.TapeStream) std::fclose(m.storage.TapeStream);
     m.storage.TapeStream = nullptr;
+    m.storage.TapeSearching = false;
 }

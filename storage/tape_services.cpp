@@ -13,6 +13,10 @@ namespace {
 
 constexpr uint8_t CasHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
 constexpr long HeaderAlignment = 8;
+// TAPION looks at this much of the tape per call and then lets the machine
+// run a line before it goes on, so that a tape without headers (gigabytes
+// of them) never holds the machine, its frames or its signals.
+constexpr size_t SearchPerCall = 4096;
 
 // Only the carry flag reports: set for an error or the end of the tape.
 void SetCarry(Z80Cpu& cpu, bool carry) {
@@ -38,22 +42,40 @@ bool AlignToHeader(std::FILE* f) {
     return rest == 0 || std::fseek(f, position + HeaderAlignment - rest, SEEK_SET) == 0;
 }
 
+// Looks at the next SearchPerCall bytes for a header at a multiple of 8:
+// 1 found (the position behind it), 0 not yet, -1 the end of the tape.
+int SearchHeader(std::FILE* f) {
+    uint8_t chunk[SearchPerCall];
+    const size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    for (size_t at = 0; at + sizeof CasHeader <= n; at += sizeof CasHeader) {
+        if (std::memcmp(chunk + at, CasHeader, sizeof CasHeader) != 0) continue;
+        const long behind = long(n - at - sizeof CasHeader);
+        return std::fseek(f, -behind, SEEK_CUR) == 0 ? 1 : -1;
+    }
+    return n == sizeof chunk ? 0 : -1;
+}
+
 }  // namespace
 
-// Finds the next block header; carry set at the end of the tape.
+// Finds the next block header; carry set at the end of the tape. A long
+// search goes on over several calls: the processor comes back to the trap
+// after the rest of the line, as the real entry would still be waiting for
+// the tape.
 void TrapTapion(Machine& m, Z80Cpu& cpu) {
-    Trace(m, VerboseDiskTrace, "TAPION\n");
+    StorageState& s = m.storage;
+    if (!s.TapeSearching) Trace(m, VerboseDiskTrace, "TAPION\n");
+    s.TapeSearching = false;
     std::FILE* f = TapeFor(m, false);
     if (!f || !AlignToHeader(f)) return SetCarry(cpu, true);
-    uint8_t block[sizeof CasHeader];
-    while (std::fread(block, 1, sizeof block, f) == sizeof block) {
-        if (std::memcmp(block, CasHeader, sizeof block) == 0) {
-            m.storage.TapeAtEnd = false;
-            return SetCarry(cpu, false);
-        }
+    const int found = SearchHeader(f);
+    if (found == 0) {
+        s.TapeSearching = true;
+        cpu.PC.w = uint16_t(cpu.PC.w - 2);   // back onto the trap
+        if (m.cpu.CycleCounter > 0) m.cpu.CycleCounter = 0;
+        return;
     }
-    m.storage.TapeAtEnd = true;
-    SetCarry(cpu, true);
+    s.TapeAtEnd = found < 0;
+    SetCarry(cpu, found < 0);
 }
 
 // One byte into A. The read that meets the end gives FFh; the next one fails.

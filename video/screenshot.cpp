@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -43,7 +44,9 @@ void WriteTableDump(const Machine& m) {
     uint8_t tables[2 * TableDumpSize];
     CopyVram(m, m.vdp.ChrGen, tables, TableDumpSize);
     CopyVram(m, m.vdp.ColTab, tables + TableDumpSize, TableDumpSize);
-    ReplaceFileContent("pp", tables, sizeof tables);
+    std::string problem;
+    if (!ReplaceFileContent("pp", tables, sizeof tables, true, &problem))
+        std::printf("Cannot write pp: %s\n", problem.c_str());
 }
 
 void Beep(Machine& m) {

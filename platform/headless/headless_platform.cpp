@@ -1,5 +1,6 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/automation.h"
+#include "platform/replacement_file.h"
 #include "platform/scan_code_queue.h"
 
 #include <chrono>
@@ -111,9 +112,14 @@ void InitHeadlessHost(HeadlessHost& host) {
     p.ReadGamePort = ReadGamePort;
 }
 
-bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits,
+              std::string& problem) {
+    ReplacementFile out;
+    if (!BeginReplacement(out, path.c_str())) {
+        problem = out.problem;
+        return false;
+    }
+    std::FILE* f = out.file;
     const uint32_t dataBytes = uint32_t(samples.size());
     const uint32_t bytesPerSample = uint32_t(bits / 8);
     std::fwrite("RIFF", 1, 4, f);
@@ -129,6 +135,7 @@ bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int 
     std::fwrite("data", 1, 4, f);
     PutLe(f, dataBytes, 4);
     std::fwrite(samples.data(), 1, samples.size(), f);
-    bool ok = std::ferror(f) == 0;
-    return std::fclose(f) == 0 && ok;
+    const bool ok = CommitReplacement(out);
+    problem = out.problem;
+    return ok;
 }

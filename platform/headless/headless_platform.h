@@ -38,4 +38,5 @@ void InitHeadlessHost(HeadlessHost& host);
 
 // Writes mono samples (8-bit unsigned or 16-bit little-endian signed) as a
 // PCM WAV file.
-bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits);
+bool WriteWav(const std::string& path, const std::vector<uint8_t>& samples, int rate, int bits,
+              std::string& problem);

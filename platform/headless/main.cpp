@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
 #include "platform/headless/headless_platform.h"
+#include "storage/temporary_files.h"
 #include "video/screen.h"
 #include "video/screenshot.h"
 #include "video/vdp.h"
@@ -55,9 +56,10 @@ void OnRunEnded(void* context, Machine& m) {
             r.outputFailed = true;
         }
     }
+    std::string problem;
     if (!r.automation.wav.empty() &&
-        !WriteWav(r.automation.wav, r.host.audio, r.host.audioRate, r.host.audioBits)) {
-        std::printf("Cannot write %s\n", r.automation.wav.c_str());
+        !WriteWav(r.automation.wav, r.host.audio, r.host.audioRate, r.host.audioBits, problem)) {
+        std::printf("Cannot write %s: %s\n", r.automation.wav.c_str(), problem.c_str());
         r.outputFailed = true;
     }
 }
@@ -88,5 +90,11 @@ int main(int argc, char** argv) {
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());
     args.push_back(nullptr);
     const int status = TavoMain(int(args.size()) - 1, args.data(), runner.host.platform, &hooks);
-    return status != 0 ? status : runner.outputFailed ? 1 : 0;
+    if (status != ExitCompleted) return status;
+    if (runner.outputFailed) return ExitCannotStart;
+    // Ended by a signal (or by the loss of our output) before the frames
+    // asked for: the work is not done.
+    const bool frameLimitMet = runner.frame >= uint32_t(runner.automation.frames);
+    return runner.automation.frames >= 0 && !frameLimitMet && StopRequested() ? ExitInterrupted
+                                                                               : ExitCompleted;
 }

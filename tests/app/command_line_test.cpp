@@ -259,31 +259,37 @@ TEST(Options, BinaryConfigurationFilesGiveOneError) {
     EXPECT_EQ(run.output, "game.cfg:3: not a text file\n");
 }
 
-// A downloaded cartridge's own configuration file may not choose files that
-// the machine writes; the user's own files and the command line may.
-TEST(Options, CartridgeFilesCannotChooseOutputFiles) {
+// A downloaded cartridge's own configuration file may not name any file on
+// the host, read or written; the user's own files and the command line may.
+TEST(Options, CartridgeFilesCannotNameHostFiles) {
     OptionRun run;
     run.Write("game.cfg",
-              "-printer p.txt -cpu 300\n-logsnd l.log\n-serial s.txt -tape t.cas\n-diska d.dsk -diskb e.dsk\n");
+              "-printer p.txt -cpu 300\n-logsnd l.log\n-serial s.txt -tape t.cas\n-diska d.dsk -diskb e.dsk\n"
+              "-font /dev/stdin -soundfont /dev/stdin\n");
     ASSERT_TRUE(run.Run({"game.rom"})) << run.output;
-    const char* why = " ignored: output files are set on the command line or in tavo-dos.cfg\n";
+    const char* why = " ignored: files are named on the command line or in tavo-dos.cfg\n";
     EXPECT_EQ(run.output, std::string("game.cfg:1: -printer") + why + "game.cfg:2: -logsnd" + why +
                               "game.cfg:3: -serial" + why + "game.cfg:3: -tape" + why + "game.cfg:4: -diska" +
-                              why + "game.cfg:4: -diskb" + why);
+                              why + "game.cfg:4: -diskb" + why + "game.cfg:5: -font" + why +
+                              "game.cfg:5: -soundfont" + why);
     EXPECT_EQ(run.options.cpuspeed, 300);
     EXPECT_EQ(run.options.printer, nullptr);
     EXPECT_EQ(run.options.logsnd, nullptr);
     EXPECT_EQ(run.options.serial, nullptr);
+    EXPECT_EQ(run.options.soundfont, nullptr);
+    EXPECT_STRNE(run.options.font, "/dev/stdin");
     EXPECT_EQ(std::string(run.options.tape), run.dir.string() + "/MSX.CAS");
     EXPECT_EQ(std::string(run.options.diska), run.dir.string() + "/DRIVEA.dsk");
 
     OptionRun own;
-    own.Write("tavo-dos.cfg", "-printer p.txt -logsnd l.log");
-    ASSERT_TRUE(own.Run({"-serial", "s.txt", "game.rom"})) << own.output;
+    own.Write("tavo-dos.cfg", "-printer p.txt -logsnd l.log -soundfont my.sf2");
+    ASSERT_TRUE(own.Run({"-serial", "s.txt", "-font", "my.fnt", "game.rom"})) << own.output;
     EXPECT_EQ(own.output, "");
     EXPECT_STREQ(own.options.printer, "p.txt");
     EXPECT_STREQ(own.options.logsnd, "l.log");
     EXPECT_STREQ(own.options.serial, "s.txt");
+    EXPECT_STREQ(own.options.soundfont, "my.sf2");
+    EXPECT_STREQ(own.options.font, "my.fnt");
 }
 
 TEST(Options, ValuesThatWouldStopPacingOrOverflow) {

@@ -48,7 +48,7 @@ TEST(SafeStart, GameConfigurationCannotAimThePrinterAtAUserFile) {
     WriteText(fs::path(dir) / "game.cfg", "-printer precious.txt\n-logsnd precious.txt\n");
     const ProgramResult r = RunHeadless("--frames 200 game.rom", dir);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("game.cfg:1: -printer ignored: output files are set on the command line or in "
+    EXPECT_NE(r.output.find("game.cfg:1: -printer ignored: files are named on the command line or in "
                             "tavo-dos.cfg\n"),
               std::string::npos)
         << r.output;
@@ -128,6 +128,21 @@ TEST(SafeStart, OutputsThatCannotBeWrittenFailTheRun) {
         const ProgramResult r = RunHeadless(std::string("--frames 5 ") + option + " missing/dir/out", dir);
         EXPECT_EQ(r.status, 1) << option << "\n" << r.output;
         EXPECT_NE(r.output.find("Cannot write missing/dir/out"), std::string::npos) << r.output;
+    }
+    fs::remove_all(dir);
+}
+
+// A SoundFont that is not a regular file (a FIFO nobody writes, the
+// terminal) is refused without waiting for it: the run goes on without MIDI
+// music.
+TEST(SafeStart, ASoundFontThatIsNotAFileIsRefused) {
+    const std::string dir = MakeScratchDirectory("soundfont");
+    ASSERT_EQ(mkfifo((fs::path(dir) / "sf.fifo").c_str(), 0600), 0);
+    for (const char* name : {"sf.fifo", "/dev/stdin"}) {
+        const ProgramResult r = RunLimited(Headless() + " --frames 50 -fmpac 2 -soundfont " + name, dir);
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("No SoundFont at ") + name + ": MIDI music is off\n"), std::string::npos)
+            << r.output;
     }
     fs::remove_all(dir);
 }

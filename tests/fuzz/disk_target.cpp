@@ -1,6 +1,10 @@
 // Disk images, plain or gzip, one or several disks long, in both drives,
-// worked on by a sequence of disk ROM calls from the input.
+// worked on by a sequence of disk ROM calls from the input. The image may
+// also be the input's bytes as they are (gzip data the fuzzer shapes, bombs
+// included), or expand beyond what a drive can use.
 #include <zlib.h>
+
+#include <filesystem>
 
 #include "cpu/z80.h"
 #include "machine/machine.h"
@@ -40,6 +44,14 @@ void Call(Machine& m, const uint8_t* op) {
     BiosTrap(m, cpu);
 }
 
+// No expanded copy grows beyond the bound, however the data is made.
+bool ExpansionsBounded() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(FuzzScratch() + "/tmp", ignored))
+        if (entry.file_size(ignored) > uintmax_t(MaxExpandedImage)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool FuzzDisk(const uint8_t* data, size_t size) {
@@ -47,22 +59,31 @@ bool FuzzDisk(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     const bool packed = flags & 1;
+    const bool raw = flags & 0x10;       // the file is the rest of the input as it is
+    const bool oversized = flags & 0x20;  // the image expands one byte beyond the bound
     const int calls = in.Byte() & 63;
     const std::vector<uint8_t> ops = in.Take(size_t(calls) * OpBytes);
     std::vector<uint8_t> image = in.Rest();
-    const size_t padded = ImageSizes[flags >> 1 & 3];
-    if (image.size() < padded) image.resize(padded);
+    const size_t padded = oversized ? size_t(MaxExpandedImage) + 1 : ImageSizes[flags >> 1 & 3];
+    if (!raw && image.size() < padded) image.resize(padded);
     const std::string name = ScratchFile(packed ? "disk.dsk.gz" : "disk.dsk");
-    WriteBytes(name, packed ? Gzip(image) : image);
+    const std::vector<uint8_t> file = raw ? image : packed ? Gzip(image) : image;
+    WriteBytes(name, file);
 
     BareMachine bare;
     Machine& m = bare.m;
+    bool bounded = true;
     Quietly([&] {
         OpenDiskImage(m, 0, name.c_str());
-        if (flags & 8) OpenDiskImage(m, 1, name.c_str());   // one file in both drives
+        if (flags & 8) OpenDiskImage(m, 1, name.c_str());   // one file in both drives: refused
+        bounded = ExpansionsBounded();
         for (size_t i = 0; i + OpBytes <= ops.size(); i += OpBytes) Call(m, &ops[i]);
         CloseDiskImage(m, 1);
         CloseDiskImage(m, 0);
     });
-    return LeftoverTemporaryFiles() == 0 && (!packed || StillExpands(name));
+    // A compressed image is what it was, or a whole gzip image written back;
+    // a plain one is written in place.
+    const bool compressed = file.size() >= 2 && file[0] == 0x1F && file[1] == 0x8B;
+    const bool kept = !compressed || ReadBytes(name) == file || StillExpands(name);
+    return bounded && LeftoverTemporaryFiles() == 0 && kept;
 }

@@ -74,6 +74,17 @@ inline std::vector<uint8_t> GzipBytes(const std::vector<uint8_t>& bytes, const s
     return packed;
 }
 
+// The content of a gzip file; false when it does not expand whole.
+inline bool Gunzip(const std::string& path, std::vector<uint8_t>& out) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return false;
+    out.clear();
+    char buffer[65536];
+    int n;
+    while ((n = gzread(in, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
+    return gzclose(in) == Z_OK && n == 0;
+}
+
 // Every 8 KB block of a test image carries its number at offset 100h (two
 // bytes, little-endian), so a window tells which block it shows.
 constexpr int BlockTagOffset = 0x100;

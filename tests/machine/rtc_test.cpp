@@ -148,7 +148,7 @@ TEST(Rtc, CmosRomIsWrittenBackOnlyWhenTheSetupChanged) {
     t.m.RomFileNames[RomCmos] = dir.File("no/such/dir/cmos.rom");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(WriteCmosBack(t.m));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Writing CMOS.ROM...FAILED\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Writing CMOS.ROM...FAILED (No such file or directory)\n");
 }
 
 }  // namespace

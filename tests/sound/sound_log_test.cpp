@@ -108,7 +108,7 @@ TEST(SoundLog, AFileThatCannotBeCreatedIsReportedAndSkipped) {
     OpenSoundLog(*m);
     SoundPsgEntry(*m, 0, 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Logging soundtrack to /nonexistent-directory/sound.log...FAILED\n");
+    EXPECT_EQ(out, "Logging soundtrack to /nonexistent-directory/sound.log...FAILED (No such file or directory)\n");
     EXPECT_EQ(m->sound.SoundLog.file, nullptr);
 }
 

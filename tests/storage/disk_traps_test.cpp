@@ -338,3 +338,36 @@ TEST_F(DiskTraps, CompressedImagesAreWrittenBackOnlyWhenChanged) {
     std::copy(written.begin(), written.end(), expected.begin() + 700 * Sector);
     EXPECT_EQ(content, expected);
 }
+
+// A disk the image does not reach is not there: it answers "not ready" and a
+// write never grows the file to reach it. A disk the file reaches into, even
+// partly, is there.
+TEST_F(DiskTraps, ADiskBeyondTheEndOfTheImageIsNotReady) {
+    struct Case {
+        int sectors;    // the image file's length
+        uint8_t key;    // Right Ctrl and this digit key select the disk
+        bool ready;
+    } cases[] = {
+        {DiskSectors, 0x0B, false},          // disk 10 of a one-disk image
+        {DiskSectors, 0x03, false},          // disk 2 of a one-disk image
+        {DiskSectors + 20, 0x03, true},      // disk 2 of an image that reaches into it
+        {DiskSectors, 0x02, true},           // disk 1
+    };
+    for (const Case& c : cases) {
+        const std::string image = dir.File("one.dsk");
+        WriteWholeFile(image, TaggedDisk(0, c.sectors));
+        TrapRun run;
+        run.arguments = {"-diska", image, "-diskb", dir.File("b.dsk")};
+        run.calls = {{Phydio, DriveAndFlags(0, Write), 0x01F9, 10, 0xA800},
+                     {Dskchg, DriveAndFlags(0, 0), 0, 0, 0xA000}};
+        run.beforeCalls = [&](Machine& m) {
+            for (int code : {0xE0, 0x1D, int(c.key), c.key | 0x80, 0xE0, 0x9D}) KeyboardEvent(m, uint8_t(code));
+        };
+        RunTrapCalls(run);
+        ASSERT_TRUE(run.finished);
+        const std::string what = std::to_string(c.sectors) + " sectors, key " + std::to_string(c.key);
+        EXPECT_EQ(run.results[0].af, c.ready ? 0x0000 : 0x0201) << what;
+        EXPECT_EQ(run.results[1].Carry(), !c.ready) << what;
+        EXPECT_EQ(ReadWholeFile(image).size(), size_t(c.sectors) * Sector) << what;
+    }
+}

@@ -3,6 +3,8 @@
 // loses the user's disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using machine_test::Gunzip;
 using machine_test::GzipBytes;
 using machine_test::ScratchDir;
 using machine_test::WriteFile;
@@ -40,17 +43,6 @@ std::vector<uint8_t> Pattern(size_t size, unsigned seed) {
     std::vector<uint8_t> bytes(size);
     for (uint8_t& b : bytes) b = uint8_t(random());
     return bytes;
-}
-
-// The content of a gzip file, or nothing when zlib reports an error.
-bool Gunzip(const std::string& path, std::vector<uint8_t>& out) {
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return false;
-    out.clear();
-    char buffer[4096];
-    int n;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
-    return gzclose(in) == Z_OK && n == 0;
 }
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
@@ -170,6 +162,143 @@ TEST_F(ImageFiles, DamagedCompressedImagesDoNotOpen) {
     }
 }
 
+// Ten 720 KB disks is all a drive can use of an image: a compressed image
+// that expands beyond them and a few megabytes more does not open, and its
+// expansion stops there instead of filling the temporary directory.
+TEST_F(ImageFiles, AnImageExpandingBeyondItsLimitIsRefused) {
+    for (const long long size : {MaxExpandedImage, MaxExpandedImage + 1}) {
+        const std::string name = Image("bomb.dsk.gz");
+        WriteFile(name, GzipBytes(std::vector<uint8_t>(size_t(size), 0), dir.File("scratch.gz")));
+        const std::vector<uint8_t> packed = ReadWholeFile(name);
+        testing::internal::CaptureStdout();
+        const bool opened = OpenDiskImage(*m, 0, name.c_str());
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(opened, size == MaxExpandedImage) << size;
+        if (!opened) {
+            EXPECT_EQ(output, "Cannot expand image " + name +
+                                  ": it expands to more than 11 MB, and a drive uses at most ten 720 KB disks of an "
+                                  "image\n");
+            EXPECT_TRUE(Temporaries().empty());
+        }
+        CloseDiskImage(*m, 0);
+        EXPECT_EQ(ReadWholeFile(name), packed);
+    }
+}
+
+// A written-back image keeps its owner, group and mode where the process may
+// give them, and says what it could not keep; other hard links of the file
+// keep the old content (the image file is replaced, not rewritten).
+TEST_F(ImageFiles, AWriteBackKeepsOwnerGroupAndModeWhereItMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+    const uid_t nobody = 65534;
+    const passwd* nobodyUser = getpwuid(nobody);
+    const group* nobodyGroup = getgrgid(nobody);
+    ASSERT_TRUE(nobodyUser && nobodyGroup);
+    const std::string lost = std::string("it now belongs to ") + nobodyUser->pw_name +
+                             " instead of root; its group is now " + nobodyGroup->gr_name + " instead of root";
+    struct Case {
+        const char* what;
+        bool writerIsNobody;
+        uid_t owner;
+        fs::perms mode;
+        bool hardLink;
+        uid_t ownerAfter;
+        std::string notice;
+    } cases[] = {
+        {"root, nobody's image", false, nobody, fs::perms(0640), false, nobody, ""},
+        {"nobody, root's image", true, 0, fs::perms(0666), false, nobody, lost},
+        {"root, a hard-linked image", false, 0, fs::perms(0600), true, 0, "its 1 other hard link(s) keep the old content"},
+    };
+    for (const fs::path& p : {dir.path, dir.path / "images", dir.path / "tmp"}) fs::permissions(p, fs::perms::all);
+    const std::vector<uint8_t> disk = Pattern(8 * Sector, 10);
+    for (const Case& c : cases) {
+        const std::string name = Image("owned.dsk.gz"), link = Image("link.dsk.gz");
+        fs::remove(name);
+        fs::remove(link);
+        WriteFile(name, GzipBytes(disk, dir.File("scratch.gz")));
+        const std::vector<uint8_t> packed = ReadWholeFile(name);
+        ASSERT_EQ(chown(name.c_str(), c.owner, c.owner), 0);
+        fs::permissions(name, c.mode);
+        if (c.hardLink) fs::create_hard_link(name, link);
+        const std::string log = dir.File("log.txt");
+        fs::remove(log);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (c.writerIsNobody && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+                _exit(10);
+            if (!freopen(log.c_str(), "w", stdout)) _exit(13);
+            auto machine = std::make_unique<Machine>();
+            machine->options.verbose = 0;
+            const std::vector<uint8_t> written(Sector, 0x99);
+            if (!OpenDiskImage(*machine, 0, name.c_str()) || !WriteSector(*machine, 0, 2, written.data())) _exit(11);
+            CloseDiskImage(*machine, 0);
+            std::fflush(stdout);
+            _exit(machine->storage.WriteBackFailed ? 12 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << status;
+        std::string output;
+        for (uint8_t ch : ReadWholeFile(log)) output.push_back(char(ch));
+        EXPECT_EQ(output, "OK\n" + (c.notice.empty() ? "" : name + ": " + c.notice + "\n")) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.ownerAfter) << c.what;
+        EXPECT_EQ(st.st_gid, c.ownerAfter) << c.what;
+        EXPECT_EQ(fs::status(name).permissions(), c.mode) << c.what;
+        std::vector<uint8_t> content;
+        ASSERT_TRUE(Gunzip(name, content));
+        EXPECT_EQ(content[2 * Sector], 0x99) << c.what;
+        if (c.hardLink) {
+            EXPECT_EQ(ReadWholeFile(link), packed);
+        }
+    }
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+// Another program has the image open for writing: it is served
+// write-protected, with a message, until that program is done with it.
+TEST_F(ImageFiles, AnImageAnotherProgramHoldsIsWriteProtected) {
+    for (const std::string& name : {Image("held.dsk"), Image("held.dsk.gz")}) {
+        const std::vector<uint8_t> disk = Pattern(4 * Sector, 11);
+        WriteFile(name, name.ends_with(".gz") ? GzipBytes(disk, dir.File("scratch.gz")) : disk);
+        int toChild[2], toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            auto machine = std::make_unique<Machine>();
+            machine->options.verbose = 0;
+            char c = OpenDiskImage(*machine, 0, name.c_str()) && !DiskReadOnly(*machine, 0) ? 'y' : 'n';
+            if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+            CloseDiskImage(*machine, 0);
+            _exit(0);
+        }
+        char answer = 0;
+        ASSERT_EQ(read(toParent[0], &answer, 1), 1);
+        ASSERT_EQ(answer, 'y');
+
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(OpenDiskImage(*m, 0, name.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "The image " + name + " is in use by another program: write-protected\n");
+        EXPECT_TRUE(DiskReadOnly(*m, 0));
+        const std::vector<uint8_t> written(Sector, 0x55);
+        EXPECT_FALSE(WriteSector(*m, 0, 1, written.data()));
+        CloseDiskImage(*m, 0);
+
+        ASSERT_EQ(write(toChild[1], "x", 1), 1);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(OpenDiskImage(*m, 0, name.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(DiskReadOnly(*m, 0)) << "the other program is done with it";
+        CloseDiskImage(*m, 0);
+    }
+}
+
 // When the image cannot be written back, the changed disk stays where the
 // user is told it is.
 TEST_F(ImageFiles, AFailedWriteBackKeepsTheChangedDisk) {
@@ -188,32 +317,49 @@ TEST_F(ImageFiles, AFailedWriteBackKeepsTheChangedDisk) {
     std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(Temporaries().size(), 1u);
     const std::string kept = (dir.path / "tmp" / Temporaries()[0]).string();
-    EXPECT_EQ(output, "FAILED\nThe changed image " + name + " is kept uncompressed in " + kept + "\n");
+    EXPECT_EQ(output, "FAILED\nCannot write back " + name +
+                          ": another program has replaced or removed it meanwhile\nThe changed image " + name +
+                          " is kept uncompressed in " + kept + "\n");
+    EXPECT_TRUE(m->storage.WriteBackFailed) << "the run's exit status tells";
     std::vector<uint8_t> expected = disk;
     std::copy(written.begin(), written.end(), expected.begin() + Sector);
     EXPECT_EQ(ReadWholeFile(kept), expected);
 }
 
-TEST_F(ImageFiles, BothDrivesMayHoldTheSameImageAndTenImagesAreTheMost) {
-    const std::string name = Image("shared.dsk.gz");
+// One file in both drives would be two disks that diverge: the second drive
+// refuses it, also under another name, and the first keeps working.
+TEST_F(ImageFiles, OneImageIsNeverInBothDrivesAndTenImagesAreTheMost) {
+    const std::string name = Image("shared.dsk.gz"), plain = Image("shared.dsk");
     WriteFile(name, GzipBytes(Pattern(2 * Sector, 5), dir.File("scratch.gz")));
-    ASSERT_TRUE(OpenDiskImage(*m, 0, name.c_str()));
-    ASSERT_TRUE(OpenDiskImage(*m, 1, name.c_str()));
-    CloseDiskImage(*m, 1);
-    uint8_t buffer[Sector];
-    EXPECT_TRUE(ReadSector(*m, 0, 1, buffer)) << "closing drive B left drive A's image open";
-    EXPECT_EQ(Temporaries().size(), 1u);
-    CloseDiskImage(*m, 0);
+    WriteFile(plain, Pattern(2 * Sector, 5));
+    fs::create_hard_link(plain, Image("other-name.dsk"));
+    for (const auto& [first, second] : {std::pair{name, name}, std::pair{plain, Image("other-name.dsk")}}) {
+        ASSERT_TRUE(OpenDiskImage(*m, 0, first.c_str()));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(OpenDiskImage(*m, 1, second.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Cannot open image " + second + ": it is already in use as " + first + "\n");
+        EXPECT_FALSE(DiskReady(*m, 1));
+        uint8_t buffer[Sector];
+        EXPECT_TRUE(ReadSector(*m, 0, 1, buffer)) << "drive A still holds " << first;
+        CloseDiskImage(*m, 0);
+    }
+    EXPECT_TRUE(Temporaries().empty());
 
     std::vector<ImageStream> open;
-    for (int i = 0; i < ImageSlotCount; i++) open.push_back(OpenImageFile(*m, name.c_str()));
+    std::vector<std::string> names;
+    for (int i = 0; i < ImageSlotCount; i++) {
+        names.push_back(Image("disk" + std::to_string(i) + ".dsk.gz"));
+        WriteFile(names.back(), GzipBytes(Pattern(2 * Sector, 5), dir.File("scratch.gz")));
+        open.push_back(OpenImageFile(*m, names.back().c_str()));
+    }
     for (const ImageStream& s : open) EXPECT_GE(s.fd, 0);
     testing::internal::CaptureStdout();
     EXPECT_LT(OpenImageFile(*m, name.c_str()).fd, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Cannot open image " + name + ": too many images open\n");
-    for (const ImageStream& s : open) EXPECT_TRUE(CloseImageFile(*m, s, name.c_str(), false));
-    EXPECT_FALSE(CloseImageFile(*m, open[0], name.c_str(), false));
+    for (int i = 0; i < ImageSlotCount; i++) EXPECT_TRUE(CloseImageFile(*m, open[i], names[i].c_str(), false));
+    EXPECT_FALSE(CloseImageFile(*m, open[0], names[0].c_str(), false));
     EXPECT_TRUE(Temporaries().empty());
 }
 
@@ -366,7 +512,8 @@ TEST_F(ImageFiles, StopSignalsEndTheRunAndRemoveTheTemporaryFiles) {
         kill(pid, signal);
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+        // The frames asked for were not run: the status says so.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << signal;
         std::string output;
         for (uint8_t c : ReadWholeFile(log)) output.push_back(char(c));
         EXPECT_NE(output.find("EXITED at PC"), std::string::npos) << output;

@@ -2,6 +2,10 @@
 // into, and end to end from the hot key in tavo-headless.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include "storage/menu.h"
 #include "storage/storage.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -112,14 +117,16 @@ TEST(Menu, DiskAndTapeCommandsOpenTheirImages) {
     EXPECT_TRUE(fs::exists(tape)) << "a tape that does not exist is created";
     EXPECT_NE(t.m.storage.TapeStream, nullptr);
 
-    // An empty name fails and leaves the drive empty; so does a name too
-    // long to keep, which is cut rather than overflowing.
-    const std::string tooLong = t.dir.File("missing/") + std::string(400, 'x');
-    t.Run("da\ndb " + tooLong + "\nb\n");
+    // An empty name fails and leaves the drive empty; a line too long to
+    // keep is refused whole, with a message, rather than cut.
+    const std::string tooLong = t.dir.File("") + std::string(400 - t.dir.File("").size(), 'x');
+    shown = t.Run("da\ndb " + tooLong + "\nb\n");
     EXPECT_EQ(t.m.options.diska, nullptr);
     EXPECT_FALSE(DiskReady(t.m, 0));
-    EXPECT_EQ(std::string(t.m.storage.MenuDiskNames[1]), tooLong.substr(0, 252));
+    EXPECT_NE(shown.find("> Line too long (at most 255 characters): ignored\n"), std::string::npos) << shown;
+    EXPECT_EQ(std::string(t.m.storage.MenuDiskNames[1]), "");
     EXPECT_EQ(t.m.options.diskb, nullptr);
+    EXPECT_FALSE(fs::exists(tooLong.substr(0, 252)));
 }
 
 TEST(Menu, QuitEndsTheRunAndTheEndOfTheInputGoesBack) {
@@ -152,4 +159,28 @@ TEST(Menu, TheHotKeyOpensTheMenuInARunningMachine) {
     EXPECT_EQ(Count(result.output, "Options currently in use are:"), 4u)
         << "the run ended at the q, before the second menu";
     EXPECT_NE(result.output.find("EXITED at PC"), std::string::npos);
+}
+
+// Input that never brings a line end (a device, a runaway pipe) is nobody
+// typing: the menu stops reading it, the machine goes on, and a signal ends
+// the run as always.
+TEST(Menu, EndlessInputWithoutALineEndGoesBackToTheMachine) {
+    if (!fs::exists(fs::path(TAVO_BINARY_DIR) / "msx2.rom")) GTEST_SKIP() << "no C-BIOS ROMs";
+    ScratchDir dir;
+    for (const char* frames : {"200", "100000000"}) {
+        Child child = StartChild(dir.path.string(), dir.path.string(), dir.File(std::string("log") + frames), [&] {
+            const int zero = open("/dev/zero", O_RDONLY);
+            dup2(zero, STDIN_FILENO);
+            // Right Ctrl held while F9 is pressed: the menu.
+            execl(TAVO_BINARY_DIR "/tavo-headless", "tavo-headless", "--frames", frames, "--press", "5:RCTRL:3",
+                  "--press", "6:43:1", static_cast<char*>(nullptr));
+            return 127;
+        });
+        KillAtExit guard{child};
+        ASSERT_TRUE(WaitForOutput(child, "Available commands are:", 20000)) << OutputOf(child);
+        const bool limited = std::string(frames) == "200";
+        if (!limited) kill(child.pid, SIGTERM);
+        EXPECT_EQ(WaitForExit(child, 20000), limited ? 0 : 3) << OutputOf(child);
+        EXPECT_NE(OutputOf(child).find("Closing images...OK"), std::string::npos) << OutputOf(child);
+    }
 }

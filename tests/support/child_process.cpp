@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,10 @@ Child StartChild(const std::string& dir, const std::string& tmp, const std::stri
                  const std::function<int()>& body) {
     Child child;
     child.log = log;
+    // Emptied before the child exists, so that a waiter never reads the
+    // output of an earlier child that wrote the same log.
+    const int emptied = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (emptied >= 0) close(emptied);
     int input[2] = {-1, -1};
     if (pipe(input) != 0) return child;
     child.pid = fork();
@@ -68,4 +73,11 @@ int WaitForExit(Child& child, int timeoutMs) {
     waitpid(child.pid, &status, 0);
     child.pid = -1;
     return -1;
+}
+
+KillAtExit::~KillAtExit() {
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    child.pid = -1;
 }

@@ -23,3 +23,10 @@ std::string OutputOf(const Child& child);
 // The exit status; -1 when the child was ended by a signal or did not end
 // within timeoutMs (it is killed then).
 int WaitForExit(Child& child, int timeoutMs);
+
+// Kills the child if it still runs when the guard goes, so that a failed
+// assertion never leaves a program running.
+struct KillAtExit {
+    Child& child;
+    ~KillAtExit();
+};
