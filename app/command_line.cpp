@@ -294,5 +294,6 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
     if (o.sync == 0 && o.uperiod == 0) o.uperiod = 2;
     o.diskGiven[0] = o.diska && cl.defaultDiskA != o.diska;
     o.diskGiven[1] = o.diskb && cl.defaultDiskB != o.diskb;
+    o.tapeGiven = o.tape && cl.defaultTape != o.tape;
     return true;
 }

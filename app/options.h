@@ -34,6 +34,7 @@ struct EmuOptions {
     // exist is not created, the drive stays empty.
     bool diskGiven[2] = {};
     const char* tape = "MSX.CAS";
+    bool tapeGiven = false;   // the default tape's troubles are not told
     const char* font = "DEFAULT.FNT";
     const char* serial = nullptr;
     const char* logsnd = nullptr;

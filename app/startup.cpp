@@ -123,8 +123,12 @@ void RemoveLeftoversOfKilledRuns(Machine& m) {
 
 void OpenTape(Machine& m) {
     if (!m.options.tape) return;
-    if (OpenTapeImage(m, m.options.tape)) Say(m, "Using %s as cassette tape\n", m.options.tape);
-    else m.options.tape = nullptr;
+    // The user did not ask for the default tape: what keeps it from being
+    // used or written (another Tavo has it) goes unsaid.
+    if (OpenTapeImage(m, m.options.tape, !m.options.tapeGiven))
+        Say(m, "Using %s as cassette tape\n", m.options.tape);
+    else
+        m.options.tape = nullptr;
 }
 
 void CloseStreams(Machine& m) {

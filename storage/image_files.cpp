@@ -151,7 +151,7 @@ const ImageSlot* SlotHolding(const Machine& m, const struct stat& st) {
     return nullptr;
 }
 
-ImageStream OpenUnlocked(const char* name, const char* kind) {
+ImageStream OpenUnlocked(const char* name, const char* kind, bool quiet) {
     ImageStream s;
     std::string problem;
     s.fd = OpenRegularFile(name, O_RDWR | O_CREAT, problem);
@@ -162,7 +162,7 @@ ImageStream OpenUnlocked(const char* name, const char* kind) {
         s.readOnly = true;
     }
     if (s.fd < 0) {
-        std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
+        if (!quiet) std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
         return {};
     }
     return s;
@@ -170,21 +170,21 @@ ImageStream OpenUnlocked(const char* name, const char* kind) {
 
 // One writer at a time: a second program gets the file write-protected, so
 // that neither loses the other's changes. fd -1 when the reopening fails.
-void LockForWriting(ImageStream& s, const char* name, const char* kind) {
+void LockForWriting(ImageStream& s, const char* name, const char* kind, bool quiet) {
     if (s.readOnly || flock(s.fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
-    std::printf("The %s %s is in use by another program: write-protected\n", kind, name);
+    if (!quiet) std::printf("The %s %s is in use by another program: write-protected\n", kind, name);
     close(s.fd);
     std::string problem;
     s.fd = OpenRegularFile(name, O_RDONLY, problem);
     s.readOnly = true;
-    if (s.fd < 0) std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
+    if (s.fd < 0 && !quiet) std::printf("Cannot open %s %s: %s\n", kind, name, problem.c_str());
 }
 
 }  // namespace
 
-ImageStream OpenImageSource(const char* name, const char* kind) {
-    ImageStream s = OpenUnlocked(name, kind);
-    if (s.fd >= 0) LockForWriting(s, name, kind);
+ImageStream OpenImageSource(const char* name, const char* kind, bool quiet) {
+    ImageStream s = OpenUnlocked(name, kind, quiet);
+    if (s.fd >= 0) LockForWriting(s, name, kind, quiet);
     return s;
 }
 
@@ -195,7 +195,7 @@ ImageStream OpenImageFile(Machine& m, const char* name) {
         std::printf("Cannot open image %s: too many images open\n", name);
         return {};
     }
-    ImageStream s = OpenUnlocked(name, "image");
+    ImageStream s = OpenUnlocked(name, "image", false);
     if (s.fd < 0) return s;
     struct stat st;
     fstat(s.fd, &st);
@@ -205,7 +205,7 @@ ImageStream OpenImageFile(Machine& m, const char* name) {
         close(s.fd);
         return {};
     }
-    LockForWriting(s, name, "image");
+    LockForWriting(s, name, "image", false);
     if (s.fd < 0) return s;
     if (!IsCompressed(s.fd)) {
         *slot = ImageSlot{true, name, "", s.fd, -1, st.st_dev, st.st_ino};

@@ -12,9 +12,9 @@ struct Machine;
 // when missing, never truncated, never waiting on a FIFO or device: only
 // regular files are images). A file the host does not let us write, or that
 // another program holds, is opened read-only, the latter with a message.
-// kind names the file in messages ("image", "tape"). fd -1, after a message,
-// when it cannot be opened.
-ImageStream OpenImageSource(const char* name, const char* kind);
+// kind names the file in messages ("image", "tape"); quiet: no message. fd
+// -1 when it cannot be opened.
+ImageStream OpenImageSource(const char* name, const char* kind, bool quiet = false);
 
 // Opens name as a disk image in a free slot: one that is already open is
 // refused, one that expands beyond MaxExpandedImage too.

@@ -78,6 +78,6 @@ int DiskChanged(Machine& m, int drive);
 
 // Opens the tape image for reading and writing, creating it empty when it
 // does not exist and never truncating it, at its start; false when it cannot
-// be opened.
-bool OpenTapeImage(Machine& m, const char* name);
+// be opened. quiet: nothing is said when it cannot be opened or written.
+bool OpenTapeImage(Machine& m, const char* name, bool quiet = false);
 void CloseTapeImage(Machine& m);

@@ -6,9 +6,9 @@
 
 // A tape is a regular file, opened as disk images are: created when missing,
 // never truncated, read-only when the host or another program says so.
-bool OpenTapeImage(Machine& m, const char* name) {
+bool OpenTapeImage(Machine& m, const char* name, bool quiet) {
     CloseTapeImage(m);
-    const ImageStream s = OpenImageSource(name, "tape");
+    const ImageStream s = OpenImageSource(name, "tape", quiet);
     if (s.fd < 0) return false;
     std::FILE* f = fdopen(s.fd, s.readOnly ? "rb" : "r+b");
     if (!f) {

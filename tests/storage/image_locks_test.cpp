@@ -53,6 +53,8 @@ TEST(ImageLocks, ASecondTavoGetsAnImageInUseWriteProtected) {
             << second.output;
         if (std::string(c.kind) == "image") {
             EXPECT_NE(second.output.find("disk write failed"), std::string::npos) << second.output;
+            // Both use the default tape, which nobody asked for: not a word about it.
+            EXPECT_EQ(second.output.find("MSX.CAS is in use"), std::string::npos) << second.output;
         }
         EXPECT_EQ(ReadWholeFile(name), before) << c.file;
 
