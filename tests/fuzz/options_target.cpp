@@ -69,8 +69,9 @@ bool FuzzOptions(const uint8_t* data, size_t size) {
     for (int channel : o.speakerchannels) ok = ok && channel >= 0 && channel <= 11;
     for (const FileNameBuffer* name : {&cl->cartA, &cl->cartB, &cl->tape, &cl->diska, &cl->diskb})
         ok = ok && Terminated(*name);
-    // A downloaded cartridge's file never chooses an output file.
-    for (const char* output : {o.printer, o.serial, o.logsnd})
+    // A downloaded cartridge's file never names a host file (those that
+    // keep pointing at the text they were read from).
+    for (const char* output : {o.printer, o.serial, o.logsnd, o.font, o.soundfont})
         ok = ok && !Inside(output, cl->cartAConfig.text) && !Inside(output, cl->cartBConfig.text);
     return ok;
 }
