@@ -81,6 +81,12 @@ bool SetSpeakerChannels(Pass& p, const char* v) {
     return true;
 }
 
+bool SetFmpac(Pass& p, const char* v) {
+    Opt(p).fmpac = Decimal(v);
+    Opt(p).fmpacChosen = true;
+    return true;
+}
+
 bool Help(Pass&, const char*) {
     PrintHelp();
     return false;
@@ -123,7 +129,7 @@ constexpr OptionRow Options[OptionCount] = {
      [](Pass& p, const char* v) { Opt(p).chipset = Decimal(v) == 0 ? 1 : 0; return true; }},
     {"tape", "tape", Argument::Value, NAME_FIELD(tape), true},
     {"scc", "scc", Argument::Value, INT_FIELD(scc)},
-    {"fmpac", "fmpac", Argument::Value, INT_FIELD(fmpac)},
+    {"fmpac", "fmpac", Argument::Value, SetFmpac},
     {"psg", "psg", Argument::Value, INT_FIELD(psg)},
     {"soundrate", "sr", Argument::Value, INT_FIELD(soundrate)},
     {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
@@ -252,6 +258,11 @@ ArgumentList CommandLineArguments(int argc, char** argv) {
     return list;
 }
 
+// The MSX2+ has MSX-MUSIC built in: its YM2413 plays as the chip itself.
+int ModelFmpac(int model) {
+    return model == 2 ? FmpacChip : 0;
+}
+
 // Frame rates that the pacing can follow; anything else takes the default.
 constexpr int MaxFrameRate = 1000;
 constexpr int DefaultFrameRate = 50;
@@ -268,6 +279,7 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
     o.tape = cl.defaultTape.c_str();
     // A MegaROM's type is found from the image unless some -rom chooses it.
     o.romTypeChosen[0] = o.romTypeChosen[1] = false;
+    o.fmpacChosen = false;
 
     ResetArguments(cl, argv[0]);
     cl.globalConfig.path = cl.programDirectory + "tavo-dos.cfg";
@@ -292,6 +304,7 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
     // second, any rate the pacing cannot follow) becomes 50 Hz.
     if (o.ifreq <= 0 || o.ifreq > MaxFrameRate) o.ifreq = DefaultFrameRate;
     if (o.sync == 0 && o.uperiod == 0) o.uperiod = 2;
+    if (!o.fmpacChosen) o.fmpac = ModelFmpac(o.model);
     o.diskGiven[0] = o.diska && cl.defaultDiskA != o.diska;
     o.diskGiven[1] = o.diskb && cl.defaultDiskB != o.diskb;
     o.tapeGiven = o.tape && cl.defaultTape != o.tape;

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+// -fmpac 4: the FM-PAC's YM2413 synthesised as the chip itself.
+constexpr int FmpacChip = 4;
+
 struct EmuOptions {
     uint8_t verbose = 1;
     int ifreq = 50;
@@ -50,7 +53,10 @@ struct EmuOptions {
     int psg = 0;                   // 0 YM2149, 1 AY-3-8910
     int soundrate = 44100;         // the chips' output: 44100 or 48000
     int scc = 1;
-    int fmpac = 0;
+    int fmpac = 0;                 // 0 off, 1 OPL, 2 MIDI, 3 OPL and MIDI drums, 4 the YM2413 itself
+    // Whether -fmpac (or whoever built the options) chose the route; false:
+    // the model's own, the YM2413 on an MSX2+ (MSX-MUSIC built in), else off.
+    bool fmpacChosen = true;
     int stereo = 0;
     uint8_t volume = 10;
     int reverb = 7;

@@ -2,8 +2,8 @@
 // every chip busy, driven line tick by line tick as the machine drives it:
 // three PSG tones with the noise and the envelope, five SCC channels, new
 // tone and SCC periods every frame, and the FM-PAC's nine channels with a
-// new note every quarter second, on the OPL and on the MIDI synthesiser (or
-// without the FM-PAC), at 44.1 and 48 kHz. Each chip is made at its own rate, resampled and mixed,
+// new note every quarter second, on the YM2413 itself, on the OPL and on the
+// MIDI synthesiser (or without the FM-PAC), at 44.1 and 48 kHz. Each chip is made at its own rate, resampled and mixed,
 // and the stream converted to 16 bits; then the same with nobody listening
 // (the chips only move on). Goal: under 5 % of one core.
 #include <algorithm>
@@ -53,7 +53,9 @@ struct Bench : SoundBench {
 
 void Report(int fmpac, int rate, bool listening) {
     Bench b(fmpac, rate, listening);
-    const char* route = fmpac == 0 ? "PSG and SCC        " : fmpac == 1 ? "PSG, SCC, FM on OPL" : "PSG, SCC, FM on MIDI";
+    const char* const routes[] = {"PSG and SCC          ", "PSG, SCC, FM on OPL  ", "PSG, SCC, FM on MIDI ",
+                                  "", "PSG, SCC, FM (YM2413)"};
+    const char* route = routes[fmpac];
     if (b.m.sound.chips.FmRoute != fmpac) {
         std::printf("%s: the route did not start\n", route);
         return;
@@ -66,7 +68,7 @@ void Report(int fmpac, int rate, bool listening) {
 }  // namespace
 
 int main() {
-    for (int fmpac : {0, 1, 2})
+    for (int fmpac : {0, 4, 1, 2})
         for (int rate : {44100, 48000})
             for (bool listening : {true, false}) Report(fmpac, rate, listening);
     return 0;

@@ -3,7 +3,8 @@
 ; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence, 5 a
 ; scale on each FM-PAC instrument, 6 FM-PAC melody, then its rhythm section,
 ; 7 the PSG's amplitude steps and envelopes, 8 the SCC's pitches and volumes,
-; 9 the chips side by side, 10 registers changing under a sounding tone.
+; 9 the chips side by side, 10 registers changing under a sounding tone, 11
+; the YM2413's volumes, envelopes, pitch changes and a scale.
 ;
 ; With interrupts off (no BIOS handler writes the PSG or clicks), it selects
 ; its own slot for page 2 too, so that 9800h-98FFh reaches the SCC, turns the
@@ -519,6 +520,104 @@ step    defl    step + 1
         dw      50
         db      PSG, 8, 0
         dw      5
+        db      FINISH, 0, 0
+        endif
+
+        if      SCRIPT = 11
+; The YM2413 itself, on channel 0 with the user instrument made a plain sine
+; (modulator at total level 63, carrier multiple 15: about 1453 Hz at
+; F-number 511, block 1, where the rates are the registers' times 4):
+; from frame 0, attack 15, volumes 0 to 6, 10 frames each, then key-off;
+; from frame 80, attack rate 4 held 25 frames, from 115 attack rate 6 held
+; 10; from 130 decay rate 6 to sustain level 15, held 30; from 165 decay
+; rate 9, held 10; from 180 release rate 7, key-off at 190; from 220 release
+; rate 15 with the sustain bit, key-off at 230 (release rate 5). From 285
+; the carrier at multiple 1 plays F-number 290, block 3 (220 Hz): at 295 the
+; F-number becomes 325, at 305 the block 4, at 315 both go back; key-off at
+; 325. From 335 the scale: instruments 1 to 15, then the user instrument
+; (given a patch of its own), each on channel k mod 9 at volume 0 playing the
+; k-th note of the C major scale from C3 to D5 for 30 frames, 35 frames
+; apart.
+fm_write macro  frames, register, value
+        dw      frames
+        db      FM, register, value
+        endm
+fm_note macro   chan, inst, fnum, block
+        fm_write 0, 30h + chan, inst * 16
+        fm_write 0, 10h + chan, fnum and 0FFh
+        fm_write 0, 20h + chan, 10h + block * 2 + (fnum shr 8)
+        fm_write 30, 20h + chan, block * 2 + (fnum shr 8)
+        fm_write 5, 0Eh, 0
+        endm
+reg     defl    0
+        irp     value, 20h, 2Fh, 3Fh, 00h, 0F0h, 0F0h, 00h, 0Fh
+        fm_write 0, reg, value
+reg     defl    reg + 1
+        endm
+        fm_write 0, 30h, 00h
+        fm_write 0, 10h, 0FFh
+        fm_write 0, 20h, 13h
+vol     defl    1
+        rept    6
+        fm_write 10, 30h, vol
+vol     defl    vol + 1
+        endm
+        fm_write 10, 20h, 03h
+        fm_write 10, 30h, 00h
+        fm_write 0, 05h, 40h
+        fm_write 0, 20h, 13h
+        fm_write 25, 20h, 03h
+        fm_write 10, 05h, 60h
+        fm_write 0, 20h, 13h
+        fm_write 10, 20h, 03h
+        fm_write 5, 05h, 0F6h
+        fm_write 0, 07h, 0FFh
+        fm_write 0, 20h, 13h
+        fm_write 30, 20h, 03h
+        fm_write 5, 05h, 0F9h
+        fm_write 0, 20h, 13h
+        fm_write 10, 20h, 03h
+        fm_write 5, 05h, 0F0h
+        fm_write 0, 07h, 07h
+        fm_write 0, 20h, 13h
+        fm_write 10, 20h, 03h
+        fm_write 30, 07h, 0Fh
+        fm_write 0, 20h, 33h
+        fm_write 10, 20h, 23h
+        fm_write 50, 20h, 03h
+        fm_write 5, 01h, 21h
+        fm_write 0, 10h, 290 and 0FFh
+        fm_write 0, 20h, 17h
+        fm_write 10, 10h, 325 and 0FFh
+        fm_write 10, 20h, 19h
+        fm_write 10, 10h, 290 and 0FFh
+        fm_write 0, 20h, 17h
+        fm_write 10, 20h, 07h
+reg     defl    0
+delay   defl    10
+        irp     value, 22h, 21h, 18h, 05h, 0F2h, 0F2h, 24h, 24h
+        fm_write delay, reg, value
+reg     defl    reg + 1
+delay   defl    0
+        endm
+        fm_note 0, 1, 345, 2
+        fm_note 1, 2, 387, 2
+        fm_note 2, 3, 435, 2
+        fm_note 3, 4, 460, 2
+        fm_note 4, 5, 258, 3
+        fm_note 5, 6, 290, 3
+        fm_note 6, 7, 326, 3
+        fm_note 7, 8, 345, 3
+        fm_note 8, 9, 387, 3
+        fm_note 0, 10, 435, 3
+        fm_note 1, 11, 460, 3
+        fm_note 2, 12, 258, 4
+        fm_note 3, 13, 290, 4
+        fm_note 4, 14, 326, 4
+        fm_note 5, 15, 345, 4
+        fm_note 6, 0, 387, 4
+        fm_write 10, 0Eh, 0
+        dw      0
         db      FINISH, 0, 0
         endif
 

@@ -29,6 +29,37 @@ void SkipPsg(Machine& m, uint64_t n) { PsgSkip(m.sound.psg, n); }
 void GenerateScc(Machine& m, float* out, int n) { SccGenerate(m.sound.scc, out, n); }
 void SkipScc(Machine& m, uint64_t n) { SccSkip(m.sound.scc, n); }
 
+// The YM2413 renders into whole numbers a block at a time.
+constexpr int Ym2413Block = 256;
+
+// The next k samples (k up to a block) into block.
+void RenderYm2413(Machine& m, int32_t* block, int k) {
+    std::fill(block, block + k, 0);
+    Ym2413Render(m.sound.ym2413, block, k, 1);
+}
+
+void GenerateYm2413(Machine& m, float* out, int n) {
+    int32_t block[Ym2413Block];
+    for (int done = 0; done < n;) {
+        const int k = std::min(n - done, Ym2413Block);
+        RenderYm2413(m, block, k);
+        std::copy(block, block + k, out + done);
+        done += k;
+    }
+}
+
+// Unheard, the chip runs all the same and its output is dropped, so that its
+// envelopes, LFOs and noise are where they would be; a channel at rest costs
+// next to nothing.
+void SkipYm2413(Machine& m, uint64_t n) {
+    int32_t block[Ym2413Block];
+    for (; n > 0;) {
+        const int k = int(std::min<uint64_t>(n, Ym2413Block));
+        RenderYm2413(m, block, k);
+        n -= uint64_t(k);
+    }
+}
+
 void GenerateOpl(Machine& m, float* out, int n) {
     if (PcSoundDevices* d = Devices(m)) OplGenerate(d->opl, out, n);
     else std::fill(out, out + n, 0.0f);
@@ -45,6 +76,7 @@ void NothingToSkip(Machine&, uint64_t) {}
 
 const ChipSynth PsgSynth = {"PSG", PsgSampleClock, PsgSampleDivider, GeneratePsg, SkipPsg};
 const ChipSynth SccSynth = {"SCC", SccSampleClock, SccSampleDivider, GenerateScc, SkipScc};
+const ChipSynth Ym2413Synth = {"YM2413", Ym2413Clock, Ym2413ClocksPerSample, GenerateYm2413, SkipYm2413};
 const ChipSynth OplSynth = {"OPL", OplNativeClock, OplNativeDivider, GenerateOpl, NothingToSkip};
 
 // The synthesiser plays at the stream's rate; its ChipSynth is made at start.
@@ -57,8 +89,19 @@ const ChipSynth& MidiSynthFor(int rate) {
     return MidiSynths[rate == ChipEngineRates[1] ? 1 : 0];
 }
 
+void StartYm2413(Machine& m) {
+    ChipBackend& b = Backend(m);
+    Ym2413Reset(m.sound.ym2413);
+    b.ym2413Lane = AddChipLane(m, Ym2413Synth, EngineLevels.ym2413);
+    b.FmRoute = b.ym2413Lane >= 0 ? FmOnChip : FmOff;
+}
+
 void StartFm(Machine& m, int route) {
     ChipBackend& b = Backend(m);
+    if (route == FmOnChip) {
+        StartYm2413(m);
+        return;
+    }
     b.FmRoute = StartFmMappings(m, route, m.sound.stream.rate);
     if (b.FmRoute & FmOnOpl) {
         if (PcSoundDevices* d = Devices(m)) OplStartNative(d->opl);
@@ -81,7 +124,7 @@ int Init(Machine& m, int flags) {
         StopChipEngine(m);
         return 0;
     }
-    StartFm(m, FmRouteFromFlags(flags));
+    StartFm(m, (flags & FmChipFlag) ? FmOnChip : FmRouteFromFlags(flags));
     b.initialised = true;
     return 1;
 }
@@ -127,6 +170,11 @@ void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
 void WriteFm(Machine& m, uint8_t reg, uint8_t value) {
     ChipBackend& b = Backend(m);
     if (!b.initialised) return;
+    if (b.FmRoute == FmOnChip) {
+        CatchUpChip(m, b.ym2413Lane);
+        Ym2413Write(m.sound.ym2413, reg, value);
+        return;
+    }
     CatchUpChip(m, b.oplLane);
     CatchUpChip(m, b.midiLane);
     WriteFmRoute(m, b.FmRoute, reg, value);
@@ -151,9 +199,10 @@ constexpr auto ToggleMute = ToggleMuteThrough<ChipBackend, Backend, Pause, Resum
 
 }  // namespace
 
-// The OPL's level is measured: at unity gain its flute (instrument 4,
-// volume 0, A4) came out 14.3 dB below the PSG's square.
-const ChipLevels EngineLevels = {PsgSquare, SccLevel, 2.43f, 1.0f};
+// The YM2413's and the OPL's levels are measured: at unity gain their flute
+// (instrument 4, volume 0, A4) came out 36.4 and 14.3 dB below the PSG's
+// square.
+const ChipLevels EngineLevels = {PsgSquare, SccLevel, 30.25f, 2.43f, 1.0f};
 
 const SoundDriver ChipEngineDriver = {Init,    Shutdown, Resume,   Pause,      ToggleMute, WritePsg,
                                       WriteScc, WriteFm, TimerTick, VolumeDown, VolumeUp,  SetClick};

@@ -1,12 +1,16 @@
 // Where a back-end sends the YM2413 (its FmRoute): 0 nowhere, 1 the OPL,
-// 2 the MIDI synthesiser, 3 melody on the OPL and the rhythm on both. The
-// targets' sound joins the stream once they are started.
+// 2 the MIDI synthesiser, 3 melody on the OPL and the rhythm on both; 4 the
+// chip itself, which only the chip engine makes (the PC cards' back-ends
+// play -fmpac 4 on the OPL). The targets' sound joins the stream once they
+// are started.
 #pragma once
 #include <cstdint>
 
 struct Machine;
 
-enum FmRouteKind { FmOff = 0, FmOnOpl = 1, FmOnMidi = 2, FmSplit = 3 };
+enum FmRouteKind { FmOff = 0, FmOnOpl = 1, FmOnMidi = 2, FmSplit = 3, FmOnChip = 4 };
+// The Init flag of -fmpac 4, beside the OPL bit that the cards' back-ends take.
+constexpr int FmChipFlag = 8;
 
 // The route from the Init flags' bits 1 and 2 (the -fmpac option).
 int FmRouteFromFlags(int flags);

@@ -20,6 +20,7 @@
 #include "sound/sound_blaster.h"
 #include "sound/sound_driver.h"
 #include "sound/speaker_backend.h"
+#include "sound/ym2413.h"
 
 struct Machine;
 
@@ -44,6 +45,7 @@ struct SoundState {
     // plays them (its resamplers are made anew at each start).
     PsgChip psg;
     SccChip scc;
+    Ym2413 ym2413;                    // the FM-PAC's, on -fmpac 4
     ChipBackend chips;
     ChipEngine engine;
     AudioStream stream;

@@ -6,7 +6,7 @@
 struct Machine;
 
 struct SoundDriver {
-    int (*Init)(Machine& m, int flags);   // flags: 1 SCC on, 2 and 4 the -fmpac bits
+    int (*Init)(Machine& m, int flags);   // flags: 1 SCC on, 2 and 4 the -fmpac bits, 8 the YM2413 itself
     void (*Shutdown)(Machine& m);
     void (*Resume)(Machine& m);
     void (*Pause)(Machine& m);

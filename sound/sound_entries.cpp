@@ -6,6 +6,7 @@
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "platform/platform.h"
+#include "sound/fm_route.h"
 #include "sound/model_backend.h"
 #include "sound/sound.h"
 #include "sound/sound_log.h"
@@ -26,7 +27,10 @@ constexpr uint16_t DefaultMidiPort = 0x330;
 constexpr const char* CardNames[] = {"OPL2", "OPL3", "Sound Blaster 2.0", "Sound Blaster Pro",
                                      "Sound Blaster 16", "Gravis Ultrasound", "Sound Blaster AWE32"};
 
+// -fmpac 4 asks for the YM2413 itself; a PC card's back-end, which cannot
+// make it, plays it on the OPL.
 int ProbeFlags(const EmuOptions& o) {
+    if ((o.fmpac & 0xFF) == FmpacChip) return (o.scc ? 1 : 0) | 2 | FmChipFlag;
     return (o.scc ? 1 : 0) | ((o.fmpac & 1) ? 2 : 0) | ((o.fmpac & 2) ? 4 : 0);
 }
 

@@ -314,6 +314,28 @@ TEST(Options, ValuesThatWouldStopPacingOrOverflow) {
     EXPECT_TRUE(std::isinf(huge.options.gamma));   // limited to 20 by the platform start
 }
 
+// An MSX2+ has MSX-MUSIC built in: its FM-PAC is the YM2413 itself unless
+// some -fmpac, from any source, chooses a route; the other models have none.
+TEST(Options, FmpacDefaultsToTheChipOnAnMsx2Plus) {
+    struct Case {
+        std::string global;
+        std::vector<std::string> line;
+        int fmpac;
+    } cases[] = {
+        {"", {"-msx2+"}, 4},        {"", {"-msx2"}, 0},          {"", {}, 0},
+        {"", {"-msx2+", "-fmpac", "0"}, 0}, {"", {"-fmpac", "1", "-msx2+"}, 1},
+        {"-fmpac 2", {"-msx2+"}, 2}, {"-msx2+", {}, 4},          {"", {"-msx1", "-fmpac", "4"}, 4},
+    };
+    for (const Case& c : cases) {
+        OptionRun run;
+        if (!c.global.empty()) run.Write("tavo-dos.cfg", c.global);
+        ASSERT_TRUE(run.Run(c.line)) << run.output;
+        std::string line = c.global;
+        for (const std::string& a : c.line) line += " " + a;
+        EXPECT_EQ(run.options.fmpac, c.fmpac) << line;
+    }
+}
+
 TEST(Options, DoubleDashHelpIsHelp) {
     OptionRun run;
     EXPECT_FALSE(run.Run({"--help"}));

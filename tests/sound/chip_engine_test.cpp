@@ -4,11 +4,13 @@
 // listening the chips only move on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "sound/fm_route.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {
@@ -145,5 +147,50 @@ TEST(ChipEngine, WithNobodyListeningTheChipsOnlyMoveOn) {
         EXPECT_EQ(u.lanes[lane].pending, 0);
     }
     EXPECT_GT(heard.Samples().size(), 20000u);
+    EXPECT_TRUE(unheard.Samples().empty());
+}
+
+// The FM-PAC's YM2413 itself (-fmpac 4) is a lane at its own rate: a sine
+// that starts at full level at once sounds from its key-on's moment, and
+// with nobody listening the chip moves on all the same (its envelope
+// released as far, its phase, LFO counter and noise where the heard chip's
+// are).
+TEST(ChipEngine, Ym2413SoundsAtItsMomentAndMovesOnUnheard) {
+    EngineMachine heard(FmpacChip, true), unheard(FmpacChip, false);
+    const double keyOn = 1500.3;
+    for (EngineMachine* t : {&heard, &unheard}) {
+        ASSERT_EQ(t->m.sound.chips.FmRoute, FmOnChip);
+        const uint8_t sine[8] = {0x20, 0x21, 0x3F, 0x00, 0xF0, 0xF0, 0x00, 0x08};
+        for (uint8_t reg = 0; reg < 8; reg++) t->Fm(reg, sine[reg]);
+        t->Fm(0x30, 0x00);
+        t->Fm(0x10, 0xFF);
+        t->Run(1500);
+        t->At(0.3);
+        t->Fm(0x20, 0x19);   // key on: F-number 511, block 4 (776 Hz)
+        t->Run(3000);
+        t->At(0.6);
+        t->Fm(0x20, 0x09);   // key off: release rate 8
+        t->Run(1777);
+        t->At(0.2);
+        CatchUpChip(t->m, t->m.sound.chips.ym2413Lane);
+    }
+    const std::vector<double> s = heard.Samples();
+    double peak = 0;
+    for (double v : s) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 1000);
+    size_t onset = 0;
+    while (onset < s.size() && std::fabs(s[onset]) < 0.05 * peak) onset++;
+    const double expected = keyOn / heard.TicksPerSecond() * 44100 + heard.m.sound.engine.latency;
+    EXPECT_NEAR(double(onset), expected, 2.0);
+
+    const Ym2413 &a = heard.m.sound.ym2413, &b = unheard.m.sound.ym2413;
+    EXPECT_EQ(a.counter, b.counter);
+    EXPECT_EQ(a.noise, b.noise);
+    const Ym2413Operator &ca = a.channels[0].car, &cb = b.channels[0].car;
+    EXPECT_EQ(ca.state, Ym2413Eg::Release);
+    EXPECT_GT(ca.envelope, 10) << "partly released";
+    EXPECT_EQ(ca.state, cb.state);
+    EXPECT_EQ(ca.envelope, cb.envelope);
+    EXPECT_EQ(ca.phase, cb.phase);
     EXPECT_TRUE(unheard.Samples().empty());
 }

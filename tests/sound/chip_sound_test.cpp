@@ -177,24 +177,26 @@ TEST_F(ChipSound, SccPitchAndLinearVolume) {
 }
 
 // Each chip alone at its loudest: the SCC's square 1.9 dB below the PSG's,
-// the FM-PAC's flute on the OPL 6.8 dB below, as the chips sound side by side
-// in an MSX.
+// the FM-PAC's flute 6.8 dB below, on the YM2413 itself as on the OPL, as
+// the chips sound side by side in an MSX.
 TEST_F(ChipSound, ChipsAreMixedAtTheMachinesLevels) {
-    const WavFile& w = Wav("sound_balance.rom", 330, "-fmpac 1");
-    const size_t origin = Origin(w);
-    const double psg = Rms(w, At(w, origin, 5), Frames(w, 15));
-    const double scc = Rms(w, At(w, origin, 40), Frames(w, 15));
-    const double fm = Rms(w, At(w, origin, 75), Frames(w, 15));
-    EXPECT_NEAR(Db(scc, psg), -1.9, 2.0);
-    EXPECT_NEAR(Db(fm, psg), -6.8, 2.0);
-    EXPECT_NEAR(FinePitch(w, At(w, origin, 75), 8192, 420, 460), 440, 4.4) << "the flute's A4";
+    for (const char* route : {"-fmpac 1", "-fmpac 4"}) {
+        const WavFile& w = Wav("sound_balance.rom", 330, route);
+        const size_t origin = Origin(w);
+        const double psg = Rms(w, At(w, origin, 5), Frames(w, 15));
+        const double scc = Rms(w, At(w, origin, 40), Frames(w, 15));
+        const double fm = Rms(w, At(w, origin, 75), Frames(w, 15));
+        EXPECT_NEAR(Db(scc, psg), -1.9, 2.0) << route;
+        EXPECT_NEAR(Db(fm, psg), -6.8, route[7] == '4' ? 0.5 : 2.0) << route;
+        EXPECT_NEAR(FinePitch(w, At(w, origin, 75), 8192, 420, 460), 440, 4.4) << "the flute's A4, " << route;
+    }
 }
 
 // The bass drum struck 115 frames after the PSG's first tone starts, and the
-// tone again 20 frames later: each sounds within 7 ms of its frame, on the OPL
-// and on the General MIDI synthesiser alike.
+// tone again 20 frames later: each sounds within 7 ms of its frame, on the
+// YM2413 itself, the OPL and the General MIDI synthesiser alike.
 TEST_F(ChipSound, DrumsSoundOnTimeWithThePsg) {
-    for (int route : {1, 2}) {
+    for (int route : {4, 1, 2}) {
         if (route == 2 && !HaveSoundFont()) continue;
         const WavFile& w = Wav("sound_balance.rom", 330, "-fmpac " + std::to_string(route));
         const size_t origin = Origin(w);
@@ -269,10 +271,10 @@ TEST_F(ChipSound, HighToneMakesNoAliases) {
     EXPECT_LT(Db(worst, level), -60) << "at " << at << " Hz";
 }
 
-// The same program twice gives the same file, every chip sounding; at
-// -soundrate 48000 the file is 48 kHz and the tones keep their pitch.
+// The same program twice gives the same file, every chip sounding (the
+// FM-PAC on the OPL and on the YM2413 itself); at -soundrate 48000 the file is 48 kHz and the tones keep their pitch.
 TEST_F(ChipSound, SameProgramGivesTheSameWavFile) {
-    for (const char* options : {"-fmpac 1", "-fmpac 1 -soundrate 48000"}) {
+    for (const char* options : {"-fmpac 1", "-fmpac 1 -soundrate 48000", "-fmpac 4"}) {
         const Recording a = Record("sound_balance.rom", 330, options);
         const Recording b = Record("sound_balance.rom", 330, options);
         ASSERT_TRUE(a.wav.ok) << a.run.output;
