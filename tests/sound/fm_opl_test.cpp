@@ -50,6 +50,20 @@ TEST(FmOpl, StartDetectsTheOpl3AndResetsEveryChannel) {
     EXPECT_TRUE(s.m.sound.fmOpl.cacheActive);
 }
 
+// A PC card cannot make the YM2413 itself: -fmpac 4 (the MSX2+'s default)
+// plays on its OPL as -fmpac 1 does, the same writes reaching the chip.
+TEST(FmOpl, TheChipRouteOnACardPlaysOnTheOpl) {
+    OplMachine opl;
+    SoundMachine chip(Opl3Card, 3, 15, FmpacChip);
+    ASSERT_EQ(chip.sb().FmRoute, FmOnOpl);
+    EXPECT_EQ(chip.opl, opl.opl);
+    chip.opl.clear();
+    for (auto [reg, value] : {std::pair{0x30, 0x35}, {0x10, 0x22}, {0x20, 0x19}})
+        chip.Fm(uint8_t(reg), uint8_t(value));
+    EXPECT_EQ(chip.opl, opl.Take({{0x30, 0x35}, {0x10, 0x22}, {0x20, 0x19}}));
+    EXPECT_FALSE(chip.opl.empty());
+}
+
 TEST(FmOpl, AnOpl2GetsNoOpl3ModeAndNoSecondBank) {
     OplMachine s(Opl2Card);
     ASSERT_EQ(s.sb().FmRoute, FmOnOpl);
