@@ -15,8 +15,11 @@ struct RunHooks {
     void (*onFrame)(void* context, Machine& m) = nullptr;
     // Called after the run ended, before the machine is torn down.
     void (*onRunEnded)(void* context, Machine& m) = nullptr;
-    // Nobody looks at the frames: only those saved by a screenshot are drawn.
+    // Nobody looks at the frames: only those saved by a screenshot, and those
+    // wantFrame asks for, are drawn (band by band, as the window draws them).
     bool framesUnseen = false;
+    // Called when a frame's drawing is decided: whether the runner needs it.
+    bool (*wantFrame)(void* context, Machine& m) = nullptr;
 };
 
 // The exit status tells automation whether its work was done.

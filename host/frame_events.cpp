@@ -90,3 +90,8 @@ void HostFrameEvents(Machine& m) {
     if (m.host.MenuRequest) ServeMenu(m);
     if (StopRequested()) ServeStopRequest(m);
 }
+
+bool FrameWanted(Machine& m) {
+    if (m.host.ScreenshotRequest > 0) return true;
+    return m.hooks && m.hooks->wantFrame && m.hooks->wantFrame(m.hooks->context, m);
+}

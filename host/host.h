@@ -36,7 +36,7 @@ struct HostState {
     bool joystickEnabled = false;
     bool joystickPresent = false;
     uint32_t JoyCentreX = 0, JoyCentreY = 0;
-    // No display watches: a frame is drawn only when a screenshot takes it.
+    // No display watches: a frame is drawn only when it is wanted (FrameWanted).
     bool FramesUnseen = false;
 };
 
@@ -65,6 +65,9 @@ void ReadJoystick(Machine& m);
 
 // Once per frame, first thing in the frame interrupt event.
 void HostFrameEvents(Machine& m);
+// With FramesUnseen: whether the frame being decided must be drawn, for a
+// screenshot or for the automation runner.
+bool FrameWanted(Machine& m);
 
 void InstallTimer(Machine& m);
 void RestoreTimer(Machine& m);

@@ -28,6 +28,7 @@ struct Runner {
     uint32_t frame = 0;
     KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
+    uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
 };
 
 // Emulated time drives the host clock and the machine's real-time clock.
@@ -38,6 +39,7 @@ void AdvanceClock(Runner& r, Machine& m) {
 
 void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
+    r.presentedBeforeFrame = m.screen.FramesPresented;
     r.frame++;
     AdvanceClock(r, m);
     StepKeyScript(r.automation.keys, r.keys, m, r.frame);
@@ -46,11 +48,23 @@ void OnFrame(void* context, Machine& m) {
         KeyboardEvent(m, QuitKey);
 }
 
+// The picture saved at the end is the last frame, drawn band by band as the
+// window draws it: every frame of a run without a frame count, else the last
+// one (the one decided while the count is one short, and the one after it
+// when a frame without line interrupts is decided at its own end).
+bool WantFrame(void* context, Machine&) {
+    const Runner& r = *static_cast<const Runner*>(context);
+    if (r.automation.screenshot.empty()) return false;
+    return r.automation.frames < 0 || r.frame + 1 >= uint32_t(r.automation.frames);
+}
+
 void OnRunEnded(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.automation.screenshot.empty()) {
-        // The last frame is drawn whatever the frame skipping decided.
-        RefreshScreen(m, 0, LastDisplayLine(m));
+        // A run ended otherwise than by its frame count (a signal, the quit
+        // key of a script) may not have drawn its last frame: it is drawn
+        // whole with the registers as they are.
+        if (m.screen.FramesPresented == r.presentedBeforeFrame) RefreshScreen(m, 0, LastDisplayLine(m));
         if (SaveScreenshot(m, r.automation.screenshot.c_str()) != 0) {
             std::printf("Cannot write %s\n", r.automation.screenshot.c_str());
             r.outputFailed = true;
@@ -85,6 +99,7 @@ int main(int argc, char** argv) {
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
     hooks.framesUnseen = true;
+    hooks.wantFrame = WantFrame;
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());
