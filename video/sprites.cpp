@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t ColourEC = 0x80;   // early clock: 32 columns to the left
 constexpr uint8_t ColourCC = 0x40;   // OR with the sprite selected before
+constexpr uint8_t ColourIC = 0x20;   // sprite mode 2: this row takes no part in collisions
 constexpr uint8_t TerminatorMode1 = 0xD0;
 constexpr uint8_t TerminatorMode2 = 0xD8;
 constexpr uint32_t LineColourTableOffset = 0x200;   // per-line colours lie below SprTab
@@ -74,6 +75,26 @@ void SelectSprites(Vdp& v, int y) {
     }
 }
 
+// The shape rows of a sprite as they take part in the collision check. In
+// sprite mode 1 a sprite of colour 0 takes no part unless TP shows it; in
+// sprite mode 2 colours do not matter, but a row whose colour byte has IC
+// (collision off) or CC (ORed into the sprite above it) takes no part.
+bool CollisionRows(const Vdp& v, int sprite, bool large, uint16_t rows[16]) {
+    const int size = large ? 16 : 8;
+    const uint32_t attribute = v.SprTab + uint32_t(sprite) * 4;
+    if (!SpriteModeTwo(v) && (VramAt(v, attribute + 3) & 0x0F) == 0 && !ColourZeroShows(v)) return false;
+    uint32_t number = VramAt(v, attribute + 2);
+    if (large) number &= 0xFC;
+    const uint32_t colours = v.SprTab - LineColourTableOffset + uint32_t(sprite) * 16;
+    uint16_t any = 0;
+    for (int row = 0; row < size; ++row) {
+        rows[row] = ShapeRow(v, number * 8 + uint32_t(row), large);
+        if (SpriteModeTwo(v) && (VramAt(v, colours + uint32_t(row)) & (ColourCC | ColourIC))) rows[row] = 0;
+        any |= rows[row];
+    }
+    return any != 0;   // an empty shape touches nothing
+}
+
 // Whether two sprites taking part have a set pixel in common, wherever they
 // are: both shapes compared row by row.
 bool SpritesCollide(const Vdp& v) {
@@ -87,18 +108,11 @@ bool SpritesCollide(const Vdp& v) {
         const uint32_t attribute = v.SprTab + uint32_t(i) * 4;
         const uint8_t y = VramAt(v, attribute);
         if (y == TerminatorMode1) break;
-        if ((VramAt(v, attribute + 3) & 0x0F) == 0 && !ColourZeroShows(v)) continue;
-        Shape& shape = shapes[count++];
+        Shape& shape = shapes[count];
+        if (!CollisionRows(v, i, large, shape.rows)) continue;
         shape.y = y;
         shape.x = VramAt(v, attribute + 1);
-        uint32_t number = VramAt(v, attribute + 2);
-        if (large) number &= 0xFC;
-        uint16_t any = 0;
-        for (int row = 0; row < size; ++row) {
-            shape.rows[row] = ShapeRow(v, number * 8 + uint32_t(row), large);
-            any |= shape.rows[row];
-        }
-        if (!any) --count;   // an empty shape touches nothing
+        ++count;
     }
 
     // Offsets modulo 256 read as -size+1 ... size-1; anything else cannot overlap.
@@ -190,7 +204,7 @@ int RenderSpriteLine(Machine& m, int y) {
 
 void CheckSpriteCollision(Machine& m) {
     Vdp& v = m.vdp;
-    v.VdpStatus[0] = uint8_t((v.VdpStatus[0] & 0x9F) | 0x1F);
+    v.VdpStatus[0] &= uint8_t(~StatusC);
     if (!v.Vram) return;
     SpriteState& s = v.sprites;
     if (!s.CollisionKnown || s.CollisionChange != v.ChangeCount) {
@@ -199,4 +213,31 @@ void CheckSpriteCollision(Machine& m) {
         s.CollisionKnown = true;
     }
     if (s.Collided) v.VdpStatus[0] |= StatusC;
+}
+
+void CheckSpriteOverflow(Machine& m, int y1, int y2) {
+    Vdp& v = m.vdp;
+    if (!v.Vram || (v.VdpStatus[0] & Status5S)) return;
+    if (y1 > y2) std::swap(y1, y2);
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, MaxSpriteLine);
+    PrepareSprites(m);
+    const SpriteState& s = v.sprites;
+    const int limit = SpriteModeTwo(v) ? 8 : 4;
+    uint8_t onLine[MaxSpriteLine + 1] = {};
+    int overflowLine = MaxSpriteLine + 1, overflowSprite = -1;
+    for (int i = 0; i < s.SpriteCount; ++i) {
+        const int first = std::max<int>(s.SpriteTop[i], y1);
+        const int last = std::min<int>(s.SpriteTop[i] + s.SpriteHeight - 1, y2);
+        for (int y = first; y <= last; ++y) {
+            if (++onLine[y] == limit + 1 && y < overflowLine) {
+                overflowLine = y;
+                overflowSprite = i;
+            }
+        }
+    }
+    uint8_t status = uint8_t(v.VdpStatus[0] & ~0x1F);
+    if (overflowSprite >= 0) status = uint8_t(status | Status5S | overflowSprite);
+    else status = uint8_t(status | std::min(s.SpriteCount, MaxSprites - 1));
+    v.VdpStatus[0] = status;
 }

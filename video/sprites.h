@@ -51,4 +51,13 @@ int RenderSpriteLine(Machine& m, int y);
 // Draws the sprites of display lines y1-y2 into FrameBuffer, choosing the
 // variant (standard, 640 wide, SCREEN 8) from the screen mode and buffer.
 void DrawSprites(Machine& m, int y1, int y2);
+// S#0 bit 5 (C): whether two sprites' shapes overlap anywhere.
 void CheckSpriteCollision(Machine& m);
+// S#0 bit 6 (5S) and bits 4-0 for display lines y1-y2, as the chip looks at
+// the sprites of each line in number order up to the end of the list: the
+// first line with a 5th (sprite mode 1) or 9th (sprite mode 2) sprite sets 5S
+// and leaves that sprite's number; otherwise the number is where the look
+// ended (the end of the list, or 31). Both stay until S#0 is read. The
+// -sprite option changes only what is drawn, never this.
+constexpr int MaxSpriteLine = 211;
+void CheckSpriteOverflow(Machine& m, int y1, int y2);

@@ -21,6 +21,7 @@ constexpr uint32_t VramPageSize = 0x4000;
 
 // Bits of the registers and status registers that other parts test.
 constexpr uint8_t StatusF = 0x80;    // S#0 frame flag
+constexpr uint8_t Status5S = 0x40;   // S#0 fifth (ninth) sprite on a line
 constexpr uint8_t StatusC = 0x20;    // S#0 sprite collision
 constexpr uint8_t StatusFH = 0x01;   // S#1 line interrupt flag
 constexpr uint8_t StatusTR = 0x80;   // S#2 transfer ready

@@ -20,7 +20,7 @@ void DecideFrame(Machine& m) {
     Vdp& v = m.vdp;
     const int pacing = SyncFrame(m);
     if (m.host.FramesUnseen) {
-        v.DrawFrame = m.host.ScreenshotRequest > 0;
+        v.DrawFrame = FrameWanted(m);
         return;
     }
     if (v.UpdatePeriod == 0) {
@@ -96,8 +96,13 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
         v.FirstLine = uint8_t(first);
     }
     if (v.DrawFrame) RefreshScreen(m, v.FirstLine, end);
+    const int bandFirst = v.FirstLine;
     v.FirstLine = end < lastLine ? uint8_t(end + 1) : 0;
-    if (!(v.VdpRegs[8] & 0x02) && v.ScreenMode >= 1 && v.ScreenMode <= 8) CheckSpriteCollision(m);
+    if (!(v.VdpRegs[8] & 0x02) && v.ScreenMode >= 1 && v.ScreenMode <= 8) {
+        CheckSpriteCollision(m);
+        // The chip looks at the sprites of a line only while it shows the display.
+        if (v.VdpRegs[1] & 0x40) CheckSpriteOverflow(m, bandFirst, end);
+    }
 
     if (frame && !(v.VdpRegs[1] & 0x20)) return IrqNone;
     if (frame) {

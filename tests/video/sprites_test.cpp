@@ -197,6 +197,89 @@ TEST(SpriteCollision, TakingPartAndTheTerminator) {
     }
 }
 
+// In sprite mode 2 the colours come from the colour table: attribute byte 3
+// does not matter, and rows whose colour byte has IC or CC take no part.
+TEST(SpriteCollision, SpriteModeTwoRowsTakePartByTheirColourBytes) {
+    struct Case { const char* name; uint8_t attributeColour; uint8_t rowColour; int row; bool collide; };
+    const Case cases[] = {
+        {"byte 3 zero", 0, 0x0F, -1, true},
+        {"row colour zero", 0, 0x00, -1, true},
+        {"IC on every row", 0, 0x2F, -1, false},
+        {"CC on every row", 0, 0x4F, -1, false},
+        {"IC on the one overlapping row", 0, 0x2F, 7, false},
+        {"IC on another row", 0, 0x2F, 3, true},
+    };
+    for (const Case& c : cases) {
+        SpriteMachine s(5);
+        s.SetPattern(4, {0, 0, 0, 0, 0, 0, 0, 0xFF});   // only row 7 is set
+        s.Put(0, 50, 50, 4, c.attributeColour);
+        s.Put(1, 50, 52, 4, c.attributeColour);
+        uint8_t* colours = s.m->vdp.Vram + s.m->vdp.SprTab - 0x200;
+        for (int sprite = 0; sprite < 2; ++sprite) {
+            std::fill_n(colours + sprite * 16, 16, uint8_t(0x0F));
+            if (c.row < 0) std::fill_n(colours + sprite * 16, 16, c.rowColour);
+            else colours[sprite * 16 + c.row] = c.rowColour;
+        }
+        CheckSpriteCollision(*s.m);
+        EXPECT_EQ((s.m->vdp.VdpStatus[0] & StatusC) != 0, c.collide) << c.name;
+    }
+}
+
+// S#0 bit 6 and the number: the first line with one sprite too many, in
+// number order, whatever -sprite lets the display show.
+TEST(SpriteStatus, FifthAndNinthSpriteFlagAndNumber) {
+    struct Case {
+        const char* name;
+        int mode;
+        int onLine;        // sprites 0 ... onLine - 1 at Y 50
+        int terminator;    // index of the end of the list, or -1 for none
+        bool magnified;
+        int band1, band2;  // display lines looked at
+        uint8_t status;    // bits 6 and 4-0
+    };
+    const Case cases[] = {
+        {"mode 1, five on a line", 1, 5, 5, false, 0, 191, 0x44},
+        {"mode 1, four on a line", 1, 4, 4, false, 0, 191, 0x04},
+        {"mode 2, nine on a line", 5, 9, 12, false, 0, 211, 0x48},
+        {"mode 2, eight on a line", 5, 8, 12, false, 0, 211, 0x0C},
+        {"mode 2, no end of the list", 5, 3, -1, false, 0, 211, 0x1F},
+        {"band above the sprites", 5, 9, 12, false, 0, 50, 0x0C},
+        {"band on their first line", 5, 9, 12, false, 51, 51, 0x48},
+        {"magnified: their 16th line", 5, 9, 12, true, 66, 80, 0x48},
+        {"magnified: below them", 5, 9, 12, true, 67, 80, 0x0C},
+    };
+    for (const Case& c : cases) {
+        for (int limitOption : {0, 1}) {
+            SpriteMachine s(c.mode);
+            s.m->options.sprite = limitOption;
+            if (c.magnified) WriteReg(*s.m, 1, uint8_t(s.m->vdp.VdpRegs[1] | 0x01));
+            // The others 5 lines apart from line 106 on: never more than four on a line.
+            for (int i = 0; i < 32; ++i) s.Put(i, uint8_t(i < c.onLine ? 50 : 60 + 5 * i), uint8_t(8 * i), SolidPattern, 15);
+            if (c.terminator >= 0) s.m->vdp.Vram[s.m->vdp.SprTab + c.terminator * 4] = c.mode >= 4 ? 216 : 208;
+            s.m->vdp.VdpStatus[0] = 0x1F;
+            CheckSpriteOverflow(*s.m, c.band1, c.band2);
+            EXPECT_EQ(s.m->vdp.VdpStatus[0] & 0x5F, c.status) << c.name << ", -sprite " << limitOption;
+        }
+    }
+}
+
+// Once set, the flag and its number stay until S#0 is read; the reads clear
+// F first, then the rest.
+TEST(SpriteStatus, FlagStaysUntilRead) {
+    SpriteMachine s(1);
+    for (int i = 0; i < 6; ++i) s.Put(i, i < 5 ? 50 : 90, uint8_t(20 * i), SolidPattern, 15);
+    s.m->vdp.VdpStatus[0] = StatusF | 0x1F;
+    CheckSpriteOverflow(*s.m, 0, 191);
+    // Now sprites 1-5 on another line: its fifth is sprite 5.
+    for (int i = 0; i < 6; ++i) s.Put(i, i == 0 ? 150 : 90, uint8_t(20 * i), SolidPattern, 15);
+    CheckSpriteOverflow(*s.m, 0, 191);
+    EXPECT_EQ(ReadStatusRegister(*s.m, 0), StatusF | Status5S | 4);
+    EXPECT_EQ(ReadStatusRegister(*s.m, 0), Status5S | 4);
+    EXPECT_EQ(s.m->vdp.VdpStatus[0], 0x1F);
+    CheckSpriteOverflow(*s.m, 0, 191);
+    EXPECT_EQ(s.m->vdp.VdpStatus[0], Status5S | 5);
+}
+
 TEST(SpriteCollision, RunsAtInterruptEventsUnlessSpritesAreOff) {
     for (bool spritesOff : {false, true}) {
         SpriteMachine s(2);
