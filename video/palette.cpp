@@ -24,6 +24,13 @@ int Backdrop(const Machine& m) {
     return m.vdp.BGColor & 0x0F;
 }
 
+// Colour 0 shows the backdrop unless TP makes it palette colour 0. SCREEN 6
+// keeps colour 0 itself here: its renderer gives each pixel the backdrop of
+// its parity (R#7 holds two 2-bit backdrops there).
+bool ZeroShowsBackdrop(const Machine& m) {
+    return Backdrop(m) != 0 && !Transparent(m) && m.vdp.ScreenMode != 6;
+}
+
 bool SameColour(const PaletteEntry& e, uint8_t r, uint8_t g, uint8_t b) {
     return e.r == r && e.g == g && e.b == b;
 }
@@ -54,7 +61,7 @@ void AllocSingleColours(Machine& m) {
         s.ColourIndex[c] = fresh;
     }
     s.SavedIndex0 = static_cast<uint8_t>(s.ColourIndex[0]);
-    if (Backdrop(m) != 0 && !Transparent(m)) s.ColourIndex[0] = s.ColourIndex[Backdrop(m)];
+    if (ZeroShowsBackdrop(m)) s.ColourIndex[0] = s.ColourIndex[Backdrop(m)];
 }
 
 }  // namespace
@@ -109,8 +116,7 @@ bool AllocBank(Machine& m) {
     while (k < BankCount && s.BankState[k] != 0) k++;
     if (k == BankCount) return false;
     int base = BankBase + 16 * k;
-    // Colour 0 of the bank shows the backdrop unless TP makes it colour 0 itself.
-    int zero = (Backdrop(m) != 0 && !Transparent(m)) ? Backdrop(m) : 0;
+    const int zero = ZeroShowsBackdrop(m) ? Backdrop(m) : 0;
     for (int c = 0; c < 16; c++) {
         SetDacEntry(m, base + c, m.vdp.VdpPalette[c == 0 ? zero : c]);
         s.ColourIndex[c] = base + c;

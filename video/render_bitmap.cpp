@@ -77,21 +77,52 @@ bool BlankBand(Machine& m, int y1, int y2, uint8_t border) {
     return true;
 }
 
+// SCREEN 6 shows the 4-bit colour of R#7 as two 2-bit ones: bits 3-2 on the
+// even pixel of each pair, bits 1-0 (BGColor) on the odd one. It is what
+// colour 0 shows (unless TP makes it palette colour 0) and the border. The
+// other screens have one backdrop for both.
+struct Backdrops {
+    uint8_t even, odd;
+};
+Backdrops BackdropsOf(const Machine& m) {
+    const uint8_t odd = BackdropPixel(m);
+    if (m.vdp.ScreenMode != 6) return {odd, odd};
+    return {PixelOf(m, (m.vdp.VdpRegs[7] >> 2) & 3), odd};
+}
+
+bool Transparent(const Machine& m) {
+    return (m.vdp.VdpRegs[8] & 0x20) != 0;   // R#8 TP: colour 0 is palette colour 0
+}
+
+// Columns of a 512-pixel row from `from` to `to` (row offsets) in the
+// backdrop of their pixel's parity; column WideLeft is pixel 0.
+void FillBackdropColumns(uint8_t* row, int from, int to, const Backdrops& b) {
+    for (int x = from; x < to; ++x) row[x] = ((x - WideLeft) & 1) ? b.odd : b.even;
+}
+
 void FinishBand(Machine& m, int y1, int y2) {
     if (SpritesEnabled(m)) DrawSprites(m, y1, y2);
 }
 
 // The 8 backdrop columns each side of a 512-pixel line, on its row and the
 // seven rows below (as far as the buffer goes).
-void WideBorders(Machine& m, int y) {
+void WideBorders(Machine& m, int y, const Backdrops& b) {
     uint8_t* buffer = m.screen.FrameBuffer.get();
-    const uint8_t bg = BackdropPixel(m);
-    uint8_t* row = ScreenRow(m, y, WideLeft);
+    uint8_t* row = ScreenRow(m, y, 0);
     for (int r = 0; r < WideBorderRows; ++r, row += WideWidth) {
-        if (row + ScreenWidth * 2 + WideBorder > buffer + FrameBufferSize) break;
-        std::memset(row - WideBorder, bg, WideBorder);
-        std::memset(row + ScreenWidth * 2, bg, WideBorder);
+        if (row + WideLeft + ScreenWidth * 2 + WideBorder > buffer + FrameBufferSize) break;
+        FillBackdropColumns(row, WideLeft - WideBorder, WideLeft, b);
+        FillBackdropColumns(row, WideLeft + ScreenWidth * 2, WideLeft + ScreenWidth * 2 + WideBorder, b);
     }
+}
+
+// A blanked band of SCREEN 6 and 7: the backdrop of each pixel's parity on
+// the wide buffer, the even pixels' one on the halved rows.
+bool BlankWideBand(Machine& m, int y1, int y2, const Backdrops& b, bool wide) {
+    if (DisplayEnabled(m)) return false;
+    if (!wide || b.even == b.odd) return BlankBand(m, y1, y2, wide ? b.odd : b.even);
+    for (int y = y1; y <= y2; ++y) FillBackdropColumns(ScreenRow(m, y, 0), 0, WideWidth, b);
+    return true;
 }
 
 void DrawScreen5Line(const ColourLookup& l, bool bank, const uint8_t* src, uint8_t* dst) {
@@ -109,24 +140,26 @@ void DrawScreen5Line(const ColourLookup& l, bool bank, const uint8_t* src, uint8
     }
 }
 
-// SCREEN 6: four 2-bit pixels per byte; the halved line keeps bits 7-6 and 3-2.
-void DrawScreen6Line(const ColourLookup& l, bool wide, const uint8_t* src, uint8_t* dst) {
+// SCREEN 6: four 2-bit pixels per byte, colour 0 taking the backdrop of its
+// parity; the halved line keeps bits 7-6 and 3-2 (the even pixels).
+void DrawScreen6Line(const ColourLookup& even, const ColourLookup& odd, bool wide, const uint8_t* src,
+                     uint8_t* dst) {
     for (int i = 0; i < NarrowBytesPerLine; ++i) {
         const uint8_t b = src[i];
         if (wide) {
-            dst[4 * i] = l.index[b >> 6];
-            dst[4 * i + 1] = l.index[(b >> 4) & 3];
-            dst[4 * i + 2] = l.index[(b >> 2) & 3];
-            dst[4 * i + 3] = l.index[b & 3];
+            dst[4 * i] = even.index[b >> 6];
+            dst[4 * i + 1] = odd.index[(b >> 4) & 3];
+            dst[4 * i + 2] = even.index[(b >> 2) & 3];
+            dst[4 * i + 3] = odd.index[b & 3];
         } else {
-            dst[2 * i] = l.index[b >> 6];
-            dst[2 * i + 1] = l.index[(b >> 2) & 3];
+            dst[2 * i] = even.index[b >> 6];
+            dst[2 * i + 1] = even.index[(b >> 2) & 3];
         }
     }
 }
 
 // SCREEN 7: two 4-bit pixels per byte; the halved line keeps the left one.
-void DrawScreen7Line(const ColourLookup& l, bool wide, const uint8_t* src, uint8_t* dst) {
+void DrawScreen7Line(const ColourLookup& l, const ColourLookup&, bool wide, const uint8_t* src, uint8_t* dst) {
     for (int i = 0; i < WideBytesPerLine; ++i) {
         const uint8_t b = src[i];
         if (wide) {
@@ -138,16 +171,22 @@ void DrawScreen7Line(const ColourLookup& l, bool wide, const uint8_t* src, uint8
     }
 }
 
-using WideLineDrawer = void (*)(const ColourLookup& l, bool wide, const uint8_t* src, uint8_t* dst);
+using WideLineDrawer = void (*)(const ColourLookup& even, const ColourLookup& odd, bool wide, const uint8_t* src,
+                                uint8_t* dst);
 
 // SCREEN 6 and 7: 256 of the 512 pixels, or all of them on the wide buffer.
 void RefreshWideScreen(Machine& m, int y1, int y2, int bytesPerLine, WideLineDrawer draw) {
-    if (BlankBand(m, y1, y2, BackdropPixel(m))) return;
-    const ColourLookup l = LookupFor(m);
+    const Backdrops backdrops = BackdropsOf(m);
     const bool wide = WideBuffer(m);
+    if (BlankWideBand(m, y1, y2, backdrops, wide)) return;
+    ColourLookup even = LookupFor(m), odd = even;
+    if (m.vdp.ScreenMode == 6 && !Transparent(m)) {
+        even.index[0] = backdrops.even;
+        odd.index[0] = backdrops.odd;
+    }
     for (int y = y1; y <= y2; ++y) {
-        draw(l, wide, VramLine(m, y, bytesPerLine), ScreenRow(m, y, wide ? WideLeft : CentredLeft(m)));
-        if (wide) WideBorders(m, y);
+        draw(even, odd, wide, VramLine(m, y, bytesPerLine), ScreenRow(m, y, wide ? WideLeft : CentredLeft(m)));
+        if (wide) WideBorders(m, y, backdrops);
     }
     FinishBand(m, y1, y2);
 }

@@ -66,3 +66,23 @@ TEST(VideoProbes, SpriteStatusIsReadBackAndShown) {
         }
     }
 }
+
+// SCREEN 6 with R#7 = 02h: colour 0 shows bits 3-2 of the backdrop on even
+// pixels (colour 0, black) and bits 1-0 on odd ones (colour 2, green), as the
+// 512-pixel picture shows; the halved one keeps the even pixels.
+TEST(VideoProbes, Screen6BackdropAlternatesTwoColours) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const Rgb black{0, 0, 0}, green{32, 192, 32}, lightGreen{96, 224, 96};
+    struct Pixel { int x; Rgb colour; };
+    struct Case { const char* options; int width; std::vector<Pixel> pixels; };
+    const Case cases[] = {
+        {"-msx2 -video 2", 512, {{10, black}, {11, green}, {410, green}, {460, lightGreen}}},
+        {"-msx2", 256, {{10, black}, {11, black}, {205, green}}},
+    };
+    for (const Case& c : cases) {
+        const ProbeRun run = RunProbe("screen6_probe.rom", c.options, 300);
+        ASSERT_EQ(run.picture.width, c.width) << c.options;
+        for (const Pixel& p : c.pixels)
+            for (int y : {0, 100, 211}) EXPECT_EQ(run.picture.At(p.x, y), p.colour) << c.options << " x " << p.x << " y " << y;
+    }
+}

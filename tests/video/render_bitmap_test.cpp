@@ -77,6 +77,42 @@ TEST(RenderBitmap, Screen6And7ShowEveryOtherPixelOrAllOnTheWideBuffer) {
     }
 }
 
+// SCREEN 6 shows R#7's low nibble as two backdrops: bits 3-2 on the even
+// pixels, bits 1-0 on the odd ones, for colour 0 (unless TP) and the border.
+TEST(RenderBitmap, Screen6BackdropAlternatesBetweenEvenAndOddPixels) {
+    struct Case { uint8_t r7; bool tp; const char* wide; const char* narrow; };
+    // VRAM bytes 00h (four pixels of colour 0) and 1Bh (colours 0, 1, 2, 3).
+    const Case cases[] = {
+        {0x02, false, "02020123", "0002"},
+        {0x0E, false, "32323123", "3332"},
+        {0x0E, true, "00000123", "0002"},
+        {0x05, false, "11111123", "1112"},
+    };
+    for (const Case& c : cases) {
+        for (int video : {3, 2}) {
+            const bool wide = video == 2;
+            auto m = MakeBitmapScreen(6, video);
+            WriteReg(*m, 7, c.r7);
+            WriteReg(*m, 8, c.tp ? 0x20 : 0x00);
+            PokeVram(*m, 0, {0x00, 0x1B});
+            RefreshScreen(*m, 0, 191);
+            std::string shown;
+            const std::string want = wide ? c.wide : c.narrow;
+            for (size_t x = 0; x < want.size(); ++x)
+                shown += char('0' + (wide ? WideColourAt(*m, 64 + int(x), 0) : ColourAt(*m, int(x), 0)));
+            EXPECT_EQ(shown, want) << "R#7 " << int(c.r7) << " TP " << c.tp << " video " << video;
+            if (!wide) continue;
+            const int even = (c.r7 >> 2) & 3, odd = c.r7 & 3;
+            EXPECT_EQ(WideColourAt(*m, 56, 5), even);
+            EXPECT_EQ(WideColourAt(*m, 577, 5), odd);
+            WriteReg(*m, 1, 0x00);   // BL clear: the border alone
+            RefreshScreen(*m, 10, 20);
+            EXPECT_EQ(WideColourAt(*m, 200, 15), even);
+            EXPECT_EQ(WideColourAt(*m, 201, 15), odd);
+        }
+    }
+}
+
 TEST(RenderBitmap, Screen8CopiesBytesAcrossTheScrollWrap) {
     auto m = MakeBitmapScreen(8);
     for (int line = 0; line < 256; ++line) {
