@@ -147,6 +147,7 @@ constexpr OptionRow Options[OptionCount] = {
      [](Pass& p, const char* v) { Opt(p).gamma = std::atof(v); return true; }},
     {"painter", "painter", Argument::Value, BYTE_FIELD(painter)},
     {"msxdos2", "msxdos2", Argument::Rejected, nullptr},
+    {"palette", "palette", Argument::Value, INT_FIELD(palette)},
 };
 
 #undef INT_FIELD

@@ -17,7 +17,7 @@ struct EmuOptions {
     int ram = 4;
     int vram = 2;
     uint8_t model = 1;
-    int adjust = 0;
+    int adjust = 3;
     int linedelay = 3;
     int sprite = 0;
     uint8_t romTypeA = 0;
@@ -49,6 +49,7 @@ struct EmuOptions {
     int chipset = 0;
     int modeswitch = 0;
     double gamma = 1.0;
+    int palette = 0;               // PaletteOfModel, PaletteTms9918 or PaletteV9938
     int sound = 6;                 // the chips synthesised
     int psg = 0;                   // 0 YM2149, 1 AY-3-8910
     int soundrate = 44100;         // the chips' output: 44100 or 48000
@@ -64,6 +65,12 @@ struct EmuOptions {
     int soundquality = 3;
     int speakerchannels[11] = {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 };
+
+// -palette: the colours of the video chip the machine has (the TMS9918's
+// fixed ones on an MSX1, the V9938's palette otherwise), or either one.
+constexpr int PaletteOfModel = 0;
+constexpr int PaletteTms9918 = 1;
+constexpr int PaletteV9938 = 2;
 
 // The system ROM files, in this order; resolved into the program directory
 // after the options are parsed.

@@ -4,22 +4,12 @@
 ; of R#7 on the even pixels (here colour 0), bits 1-0 on the odd ones
 ; (colour 2).
 
-        org     4000h
-
-        db      "AB"
-        dw      init
-        ds      12, 0
-
         include "probe.inc"
 
-init:   di
-        ld      sp, 0F000h
+init:
         ld      hl, setup
-        call    write_registers
-        ld      hl, picture
-        call    run_commands
-forever:
-        jr      forever
+        ld      de, picture
+        jp      show_picture
 
 setup:  db      0, 08h                  ; SCREEN 6
         db      1, 40h
@@ -42,4 +32,4 @@ picture:
         HMMV    448, 64, 03h
         db      0FFh
 
-        ds      8000h - $, 0FFh         ; pad to 16 KB
+        PAD_CARTRIDGE

@@ -12,18 +12,11 @@
 ; each band, 8 lines below the band's first line. The frame interrupt puts
 ; the first band's registers back.
 
-        org     4000h
-
-        db      "AB"
-        dw      init
-        ds      12, 0
-
         include "probe.inc"
 
 STEP    equ     0C300h                  ; the table entry of the next split
 
-init:   di
-        ld      sp, 0F000h
+init:
         ld      hl, setup
         call    write_registers
         ld      hl, palette
@@ -175,4 +168,4 @@ sprite_attributes:
         db      168 - 1 + 30, 100, 0, 0
         db      216, 0, 0, 0
 
-        ds      8000h - $, 0FFh         ; pad to 16 KB
+        PAD_CARTRIDGE

@@ -8,12 +8,6 @@
 ; is also shown: eight blocks of 16 x 16 pixels from line 100, bit 7 on the
 ; left, colour 15 for a 1 and colour 2 for a 0.
 
-        org     4000h
-
-        db      "AB"
-        dw      init
-        ds      12, 0
-
         include "probe.inc"
 
         IF      MODE = 1
@@ -38,8 +32,7 @@ PICTURE_BYTES equ 7400h                 ; every line in colour 0
 R9      equ     80h                     ; 212 lines
         ENDIF
 
-init:   di
-        ld      sp, 0F000h
+init:
         ld      hl, setup
         call    write_registers
         ld      hl, 0                   ; the picture shows only the backdrop
@@ -161,4 +154,4 @@ sprite  defl    sprite + 1
         ENDM
         db      TERMINATOR, 0, 0, 0
 
-        ds      8000h - $, 0FFh         ; pad to 16 KB
+        PAD_CARTRIDGE

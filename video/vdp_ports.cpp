@@ -97,6 +97,7 @@ uint8_t VdpReadStatus(Machine& m) {
 
 void VdpWritePalette(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
+    if (v.Tms9918Palette) return;   // the TMS9918 has no palette port
     if (!CompletesPair(v.PaletteLatch, v.PaletteFirst, value)) return;
     const int i = v.VdpRegs[16] & 0x0F;
     v.VdpRegs[16] = uint8_t((i + 1) & 0x0F);

@@ -8,6 +8,7 @@
 #include "video/display.h"
 #include "video/palette.h"
 #include "video/screen.h"
+#include "video/tms9918_colours.h"
 #include "video/vdp.h"
 #include "video/vdp_internal.h"
 
@@ -187,7 +188,8 @@ void VdpResetRegisters(Machine& m) {
     v.VdpStatus[0] = 0x9F;
     v.VdpStatus[2] = 0x4C;
     for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c) v.VdpPalette[i][c] = uint8_t(DefaultPalette[i][c] * 32);
+        for (int c = 0; c < 3; ++c)
+            v.VdpPalette[i][c] = v.Tms9918Palette ? Tms9918Colours[i][c] : uint8_t(DefaultPalette[i][c] * 32);
     SelectAccessPage(v);   // follows R#14, now 0
     v.transfer = TransferState{};
     ++v.ChangeCount;
@@ -195,6 +197,7 @@ void VdpResetRegisters(Machine& m) {
 
 void VdpReset(Machine& m) {
     Vdp& v = m.vdp;
+    v.Tms9918Palette = m.options.palette == PaletteTms9918 || (m.options.palette == PaletteOfModel && m.options.model == 0);
     VdpResetRegisters(m);
     v.ChrTab = v.ChrGen = v.ColTab = v.SprTab = v.SprGen = 0;
     v.ScreenMode = 0;

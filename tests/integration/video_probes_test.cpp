@@ -86,3 +86,54 @@ TEST(VideoProbes, Screen6BackdropAlternatesTwoColours) {
             for (int y : {0, 100, 211}) EXPECT_EQ(run.picture.At(p.x, y), p.colour) << c.options << " x " << p.x << " y " << y;
     }
 }
+
+// Colour bars 0-15 in SCREEN 2, then palette entry 15 written black. An MSX1
+// shows the TMS9918's own colours (as its data sheet gives them; published
+// RGB values, within rounding) and has no palette port; an MSX2 shows the
+// V9938's palette. -palette chooses the other one.
+TEST(VideoProbes, Msx1ShowsTheTms9918Colours) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    constexpr Rgb Tms9918[16] = {
+        {0, 0, 0},       {0, 0, 0},       {33, 200, 66},   {94, 220, 120}, {84, 85, 237},   {125, 118, 252},
+        {212, 82, 77},   {66, 235, 245},  {252, 85, 84},   {255, 121, 120}, {212, 193, 84}, {230, 206, 128},
+        {33, 176, 59},   {201, 91, 186},  {204, 204, 204}, {255, 255, 255},
+    };
+    constexpr int V9938Levels[16][3] = {
+        {0, 0, 0}, {0, 0, 0}, {1, 6, 1}, {3, 7, 3}, {1, 1, 7}, {2, 3, 7}, {5, 1, 1}, {2, 6, 7},
+        {7, 1, 1}, {7, 3, 3}, {6, 6, 1}, {6, 6, 4}, {1, 4, 1}, {6, 2, 5}, {5, 5, 5}, {0, 0, 0},   // 15 written black
+    };
+    struct Case { const char* options; bool tms; };
+    const Case cases[] = {{"-msx1", true}, {"-msx2", false}, {"-msx1 -palette 2", false}, {"-msx2 -palette 1", true}};
+    for (const Case& c : cases) {
+        const ProbeRun run = RunProbe("colours_probe.rom", c.options, 300);
+        for (int colour = 0; colour < 16; ++colour) {
+            const Rgb& shown = run.picture.At(16 * colour + 8, 100);
+            for (int k = 0; k < 3; ++k) {
+                if (c.tms) EXPECT_NEAR(shown[k], Tms9918[colour][k], 2) << c.options << " colour " << colour;
+                else EXPECT_EQ(shown[k], V9938Levels[colour][k] * 32) << c.options << " colour " << colour;
+            }
+        }
+    }
+}
+
+// R#18 moves the picture by default, as the chip does: 2Eh puts the lines at
+// column 100 and line 100 two pixels right and two lines up, the uncovered
+// columns and lines in the backdrop (black); -adjust 0 keeps it still.
+TEST(VideoProbes, SetAdjustMovesThePictureByDefault) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const Rgb black{0, 0, 0}, blue{32, 32, 224}, white{224, 224, 224};
+    struct Pixel { int x, y; Rgb colour; };
+    struct Case { const char* options; std::vector<Pixel> pixels; };
+    const Case cases[] = {
+        {"-msx2",
+         {{101, 50, blue}, {102, 50, white}, {103, 50, white}, {104, 50, blue}, {1, 50, black}, {2, 50, blue},
+          {50, 97, blue}, {50, 98, white}, {50, 99, white}, {50, 100, blue}, {50, 209, blue}, {50, 210, black}}},
+        {"-msx2 -adjust 0",
+         {{99, 50, blue}, {100, 50, white}, {101, 50, white}, {102, 50, blue}, {0, 50, blue},
+          {50, 99, blue}, {50, 100, white}, {50, 101, white}, {50, 102, blue}, {50, 211, blue}}},
+    };
+    for (const Case& c : cases) {
+        const ProbeRun run = RunProbe("adjust_probe.rom", c.options, 300);
+        for (const Pixel& p : c.pixels) EXPECT_EQ(run.picture.At(p.x, p.y), p.colour) << c.options << " at " << p.x << "," << p.y;
+    }
+}
