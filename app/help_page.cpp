@@ -56,7 +56,7 @@ constexpr const char* HelpLines[] = {
     "  -swapbuttons [-swap] <mode> - Swap/Do not swap buttons [0]",
     "                                0 - Do not swap buttons",
     "                                1 - Swap joystick buttons",
-    "  -video <mode>               - Set video mode[0]",
+    "  -video <mode>               - Set video mode[2 in a window, else 0]",
     "                                0 - 320x200       1 - 320x240",
     "                                2 - 640x480       3 - 256x212",
     "  -chipset <chipset>          - Set SVGA chipset[1]",

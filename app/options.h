@@ -46,6 +46,8 @@ struct EmuOptions {
     int joystick = 1;
     int swapbuttons = 0;
     int video = 0;
+    // Whether -video was given; otherwise the host's own default applies.
+    bool videoGiven = false;
     int chipset = 0;
     int modeswitch = 0;
     double gamma = 1.0;

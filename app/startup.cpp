@@ -267,6 +267,7 @@ StartResult PlatformStart(Machine& m) {
     // The host's screen, sound and input stand in for the PC's text mode here.
     if (!OpenHost(m)) return StartResult::Failed;
     ShowWindowTitle(m);
+    if (!o.videoGiven && m.platform) o.video = m.platform->defaultVideoMode;
     DetectSvga(m);
     StartJoystick(m);
     SelectSoundDriver(m);

@@ -31,6 +31,10 @@ struct Platform {
     // The window's title, and whether it says the emulation is paused.
     void (*SetTitle)(void* context, const char* title) = nullptr;
     void (*ShowPaused)(void* context, bool paused) = nullptr;
+    // The PC video mode (-video) of a run that names none: a window takes
+    // 640x480 (2), where SCREEN 6 and 7 and 80-column text keep all their
+    // pixels; pictures saved by automation keep the 320x200 mode (0).
+    int defaultVideoMode = 0;
     // Whether the host display can show a picture of that size (the 640x480
     // mode needs it). Null: no limit, every geometry is available.
     bool (*DisplayCanShow)(void* context, int width, int height) = nullptr;

@@ -320,6 +320,7 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.Close = Close;
     platform.PresentFrame = PresentFrame;
     platform.DisplayCanShow = DisplayCanShow;
+    platform.defaultVideoMode = 2;
     platform.ShowText = ShowText;
     platform.SetTitle = SetTitle;
     platform.ShowPaused = ShowPaused;

@@ -39,6 +39,7 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     auto ctx = std::make_unique<Context>();
     ctx->run = &run;
     InitHeadlessHost(ctx->host);
+    if (run.setUpPlatform) run.setUpPlatform(ctx->host.platform);
     ctx->host.scanCodes.assign(run.startKeys.begin(), run.startKeys.end());
     RunHooks hooks;
     hooks.context = ctx.get();

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct Machine;
+struct Platform;
 
 struct MachineRun {
     std::vector<std::string> arguments;   // tavo options and file names
@@ -19,6 +20,8 @@ struct MachineRun {
     std::function<void(Machine&, int)> atFrame;
     // Called when the run ended, before the machine is torn down.
     std::function<void(Machine&)> atEnd;
+    // Changes the headless host before the run, to stand for another host.
+    std::function<void(Platform&)> setUpPlatform;
     // Filled by the run: what the program printed (when captured), its exit
     // status and the frames that ran.
     std::string output;

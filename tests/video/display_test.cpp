@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render_fixture.h"
+#include "tests/support/machine_run.h"
 
 namespace {
 
@@ -197,3 +199,32 @@ TEST(Display, SvgaDetection) {
 }
 
 }  // namespace
+
+// A run that names no -video takes the host's default: the window's 640 x 480
+// mode (SCREEN 6 and 7 and 80-column text at full width), automation's
+// 320 x 200; a -video option, on the command line or in a configuration
+// file, wins over it.
+TEST(Display, TheHostChoosesTheVideoModeOfARunThatNamesNone) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    struct Case { int hostDefault; std::vector<std::string> arguments; int video; int pictureWidth; };
+    const Case cases[] = {
+        {2, {}, 2, 640},
+        {2, {"-video", "0"}, 0, 320},
+        {0, {}, 0, 320},
+        {0, {"-video", "3"}, 3, 256},
+    };
+    for (const Case& c : cases) {
+        MachineRun run;
+        run.frames = 20;
+        run.arguments = c.arguments;
+        run.setUpPlatform = [&](Platform& p) { p.defaultVideoMode = c.hostDefault; };
+        int video = -1, width = -1;
+        run.atEnd = [&](Machine& m) {
+            video = m.options.video;
+            width = m.screen.PictureWidth;
+        };
+        RunMachine(run);
+        EXPECT_EQ(video, c.video) << "host default " << c.hostDefault;
+        EXPECT_EQ(width, c.pictureWidth) << "host default " << c.hostDefault;
+    }
+}
