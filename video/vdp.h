@@ -110,6 +110,7 @@ struct Vdp {
 
     SpriteState sprites;
     TransferState transfer;
+    CommandClock commandTime;
 };
 
 // VRAM: the machine start allocates it zero-filled; false when out of memory.
@@ -143,10 +144,13 @@ int ScanLineTick(Machine& m);
 // host still gets its frame events (quit, pause, stop signals) and its pacing
 // once per frame's worth of ticks, or a program could hang the emulator.
 int StalledLineTick(Machine& m);
+// The command engine's work of one line tick (a third of a scanline).
+void AdvanceCommandEngine(Machine& m);
 // LineTick for a caller that has the VDP at hand: the two quiet ticks of a
 // line in line, the third through ScanLineTick.
 inline int QuickLineTick(Machine& m, Vdp& v) {
     if (!v.ControlFirst) return StalledLineTick(m);
+    if (v.commandTime.units > 0) AdvanceCommandEngine(m);
     if (++v.LinePhase == 1) {
         v.VdpStatus[2] &= uint8_t(~StatusHR);
         return IrqNone;
@@ -164,8 +168,14 @@ void CommandWriteStep(Machine& m, uint8_t value);
 uint8_t CommandReadStep(Machine& m);
 // The command running a CPU transfer (one of the three below), 0 for none.
 int TransferCommand(const Machine& m);
-// Ends whatever command runs: S#2 TR and CE cleared, no transfer.
+// Ends whatever command runs at once: S#2 TR and CE cleared, no transfer.
 void StopCommand(Vdp& v);
+// A command of `units` bytes or pixels at the speed of command `speed`
+// (CMD >> 4) holds CE until the engine has done them; 0 ends it at once.
+void StartCommandClock(Vdp& v, int speed, int units);
+// One byte or pixel of the CPU transfer `speed` (CMD >> 4): TR low until the
+// engine is ready for the next one (or, after the last, CE low once done).
+void TimeTransferStep(Vdp& v, int speed);
 constexpr int TransferLmcm = 0xA0;
 constexpr int TransferLmmc = 0xB0;
 constexpr int TransferHmmc = 0xF0;

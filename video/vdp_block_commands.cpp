@@ -17,6 +17,11 @@ int CopyRows(const CommandRegisters& r, const CommandGeometry& g) {
     return std::min({r.ny, g.lines - r.dy, g.lines - r.sy});
 }
 
+// The bytes a run of n pixels covers, as the high-speed commands move them.
+int BytesOf(const CommandGeometry& g, int n) {
+    return (n + g.pixelsPerByte - 1) >> g.pixelShift;
+}
+
 // NX = 0 takes the whole width, from column 0 (or the last column leftwards).
 struct Run {
     int sx, dx, length;
@@ -70,19 +75,20 @@ void CopyRun(const CommandCanvas& c, int xs, int ys, int xd, int yd, int n, int 
 
 }  // namespace
 
-void RunLmmv(Machine& m, const CommandRegisters& r) {
+int RunLmmv(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const uint8_t colour = uint8_t(r.clr & c.g->pixelMask);
-    if ((r.Transparent() && colour == 0) || r.ny == 0) return;
     const int nx = r.nx == 0 ? c.g->width : r.nx;
+    if ((r.Transparent() && colour == 0) || r.ny == 0) return nx * r.ny;
     const int x0 = r.dirX < 0 ? r.dx - nx + 1 : r.dx;
     const int y0 = r.dirY < 0 ? r.dy - r.ny + 1 : r.dy;
     const int op = r.Operation();
     for (int y = y0; y < y0 + r.ny; ++y)
         for (int x = x0; x < x0 + nx; ++x) Plot(c, x, y, colour, op);
+    return nx * r.ny;
 }
 
-void RunLmmm(Machine& m, const CommandRegisters& r) {
+int RunLmmm(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const Run run = WholeWidthRun(r, *c.g);
     const int rows = CopyRows(r, *c.g);
@@ -95,10 +101,11 @@ void RunLmmm(Machine& m, const CommandRegisters& r) {
             Plot(c, xd, yd, c.Read(run.sx + i * r.dirX, ys), op);
         }
     }
+    return std::max(rows, 0) * run.length;
 }
 
 // NX = 0 fills the whole width, NY = 0 every line of the VRAM.
-void RunHmmv(Machine& m, const CommandRegisters& r) {
+int RunHmmv(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const CommandGeometry& g = *c.g;
     const uint8_t colour = uint8_t(r.clr & g.pixelMask);
@@ -115,22 +122,25 @@ void RunHmmv(Machine& m, const CommandRegisters& r) {
     const int x0 = r.dirX < 0 ? dx - nx + 1 : dx;
     const int y0 = r.dirY < 0 ? dy - ny + 1 : dy;
     for (int y = y0; y < y0 + ny; ++y) FillRun(c, x0, y, nx, colour, fill);
+    return ny * BytesOf(g, nx);
 }
 
-void RunHmmm(Machine& m, const CommandRegisters& r) {
+int RunHmmm(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const Run run = WholeWidthRun(r, *c.g);
     const int rows = CopyRows(r, *c.g);
     for (int row = 0; row < rows; ++row)
         CopyRun(c, run.sx, r.sy + row * r.dirY, run.dx, r.dy + row * r.dirY, run.length, r.dirX);
+    return std::max(rows, 0) * BytesOf(*c.g, run.length);
 }
 
 // Source and destination share the column DX; each row runs to the right
 // edge, or leftwards over DX pixels with DIX. NX is not used.
-void RunYmmm(Machine& m, const CommandRegisters& r) {
+int RunYmmm(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const int length = r.dirX < 0 ? r.dx : c.g->width - r.dx;
     const int rows = CopyRows(r, *c.g);
     for (int row = 0; row < rows; ++row)
         CopyRun(c, r.dx, r.sy + row * r.dirY, r.dx, r.dy + row * r.dirY, length, r.dirX);
+    return std::max(rows, 0) * BytesOf(*c.g, std::max(length, 0));
 }

@@ -22,13 +22,15 @@ struct CommandRegisters {
 
 const CommandGeometry& GeometryOf(const Vdp& v);
 
-void RunPoint(Machine& m, const CommandRegisters& r);
-void RunPset(Machine& m, const CommandRegisters& r);
-void RunSrch(Machine& m, const CommandRegisters& r);
-void RunLine(Machine& m, const CommandRegisters& r);
-void RunLmmv(Machine& m, const CommandRegisters& r);
-void RunLmmm(Machine& m, const CommandRegisters& r);
-void RunHmmv(Machine& m, const CommandRegisters& r);
-void RunHmmm(Machine& m, const CommandRegisters& r);
-void RunYmmm(Machine& m, const CommandRegisters& r);
-void StartTransfer(Machine& m, const CommandRegisters& r);
+// Each command returns the bytes or pixels the chip's engine works through,
+// which set how long it holds CE; a CPU transfer times its own steps.
+int RunPoint(Machine& m, const CommandRegisters& r);
+int RunPset(Machine& m, const CommandRegisters& r);
+int RunSrch(Machine& m, const CommandRegisters& r);
+int RunLine(Machine& m, const CommandRegisters& r);
+int RunLmmv(Machine& m, const CommandRegisters& r);
+int RunLmmm(Machine& m, const CommandRegisters& r);
+int RunHmmv(Machine& m, const CommandRegisters& r);
+int RunHmmm(Machine& m, const CommandRegisters& r);
+int RunYmmm(Machine& m, const CommandRegisters& r);
+int StartTransfer(Machine& m, const CommandRegisters& r);

@@ -1,5 +1,6 @@
-// The V9938 command engine: R#46 starts a command, which runs to its end
-// inside that register write, except the CPU transfers (LMMC, HMMC, LMCM)
+// The V9938 command engine: R#46 starts a command, which draws at once
+// inside that register write and then holds S#2 CE for the time the chip
+// takes (vdp_command_timing.cpp), except the CPU transfers (LMMC, HMMC, LMCM)
 // that go on byte by byte through R#44 and S#7. Here: the dispatch, the
 // trace, and the single-pixel commands POINT, PSET, SRCH and LINE.
 #include <algorithm>
@@ -36,15 +37,17 @@ void TraceCommand(const Machine& m, const CommandRegisters& r) {
           r.dx, r.dy, r.nx * r.dirX, r.ny * r.dirY, r.clr);
 }
 
-void RunStop(Machine& m, const CommandRegisters&) {
+int RunStop(Machine& m, const CommandRegisters&) {
     StopCommand(m.vdp);
+    return 0;
 }
 
-void RunUnimplemented(Machine&, const CommandRegisters& r) {
+int RunUnimplemented(Machine&, const CommandRegisters& r) {
     std::printf("Unimplemented V9938 operation %X\n", r.cmd);
+    return 0;
 }
 
-using CommandRun = void (*)(Machine& m, const CommandRegisters& r);
+using CommandRun = int (*)(Machine& m, const CommandRegisters& r);
 
 // Indexed by CMD >> 4.
 constexpr CommandRun Commands[16] = {
@@ -68,43 +71,53 @@ void ExecuteCommand(Machine& m, uint8_t command) {
     if (!m.vdp.Vram) return;
     const CommandRegisters r = ReadCommandRegisters(m.vdp, command);
     TraceCommand(m, r);
-    Commands[command >> 4](m, r);
+    const int units = Commands[command >> 4](m, r);
+    // A new command takes the place of one still under way; the CPU
+    // transfers time each of their steps.
+    const int kind = command & 0xF0;
+    if (kind != TransferLmcm && kind != TransferLmmc && kind != TransferHmmc)
+        StartCommandClock(m.vdp, command >> 4, units);
 }
 
 void StopCommand(Vdp& v) {
     v.VdpStatus[2] &= uint8_t(~(StatusTR | StatusCE));
     v.transfer.command = 0;
+    v.commandTime = CommandClock{};
 }
 
 int TransferCommand(const Machine& m) {
     return m.vdp.transfer.command;
 }
 
-void RunPoint(Machine& m, const CommandRegisters& r) {
+int RunPoint(Machine& m, const CommandRegisters& r) {
     Vdp& v = m.vdp;
     const CommandCanvas c = CanvasFor(v, GeometryOf(v));
     const uint8_t pixel = c.Read(r.sx, r.sy);
     v.VdpStatus[7] = pixel;
     v.VdpRegs[44] = pixel;
+    return 1;
 }
 
-void RunPset(Machine& m, const CommandRegisters& r) {
+int RunPset(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     Plot(c, r.dx, r.dy, SourceColour(*c.g, r), r.Operation());
+    return 1;
 }
 
 // Walks line SY from SX until the colour CLR is met, or (EQ clear) a pixel
 // that is not the backdrop, or (EQ set) one that is.
-void RunSrch(Machine& m, const CommandRegisters& r) {
+int RunSrch(Machine& m, const CommandRegisters& r) {
     Vdp& v = m.vdp;
     const CommandCanvas c = CanvasFor(v, GeometryOf(v));
     const uint8_t colour = SourceColour(*c.g, r);
     const int width = c.g->width;
     int x = r.sx;
     uint8_t last = 0;
+    int examined = 0;
     while (r.dirX < 0 ? x >= 0 : x < width) {
         const uint8_t p = c.Read(x, r.sy);
         last = p;
+        ++examined;
         if (p == colour) break;
         if (r.Equal() == (p == v.BGColor)) break;
         x += r.dirX;
@@ -114,18 +127,20 @@ void RunSrch(Machine& m, const CommandRegisters& r) {
     v.VdpStatus[9] = uint8_t((end >> 8) | 0xFE);
     if (last == r.clr) v.VdpStatus[2] &= uint8_t(~StatusBD);
     else v.VdpStatus[2] |= StatusBD;
+    return std::max(examined, 1);
 }
 
 // Bresenham from (DX, DY): NX is the long side, NY the short one; MAJ puts
 // the long side along Y. The line has NX + 1 pixels.
-void RunLine(Machine& m, const CommandRegisters& r) {
+int RunLine(Machine& m, const CommandRegisters& r) {
     const CommandCanvas c = CanvasFor(m.vdp, GeometryOf(m.vdp));
     const uint8_t colour = SourceColour(*c.g, r);
     const int op = r.Operation();
-    if (r.Transparent() && colour == 0) return;
+    const int pixels = r.nx + 1;   // the engine walks the line even when it writes nothing
+    if (r.Transparent() && colour == 0) return pixels;
     if (r.nx == 0 && r.ny == 0) {
         Plot(c, r.dx, r.dy, colour, op);
-        return;
+        return pixels;
     }
     const int longSide = r.nx;
     const int shortSide = r.ny;
@@ -146,4 +161,5 @@ void RunLine(Machine& m, const CommandRegisters& r) {
         along += longStep;
         e += 2 * shortSide;
     }
+    return pixels;
 }

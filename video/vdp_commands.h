@@ -38,3 +38,14 @@ struct TransferState {
     int lines = 0;                   // lines left
     CommandGeometry geometry = CommandGeometries[0];
 };
+
+// The time a command takes. Its pixels are drawn when it starts (a CPU
+// transfer's as its bytes pass through R#44 and S#7), but it holds S#2 CE,
+// and a transfer its TR low, as long as the chip would: `units` bytes or
+// pixels still to do at the cost of `speed` (the command, CMD >> 4), with
+// `credit` VDP cycles carried from one line tick to the next.
+struct CommandClock {
+    int units = 0;
+    int credit = 0;
+    uint8_t speed = 0;
+};

@@ -86,7 +86,7 @@ uint8_t VdpReadStatus(Machine& m) {
         ClearVdpIrqFlag(v, IrqLineFlag);
         break;
     case 7:
-        if ((v.VdpStatus[2] & StatusTR) && TransferCommand(m) == TransferLmcm) result = CommandReadStep(m);
+        if (TransferCommand(m) == TransferLmcm) result = CommandReadStep(m);
         break;
     default:
         break;

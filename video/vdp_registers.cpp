@@ -164,14 +164,13 @@ void VDPOut(Machine& m, int reg, uint8_t value) {
     case 35: case 39: case 43: value &= 0x03; break;
     case 44: {
         const int transfer = TransferCommand(m);
-        if ((v.VdpStatus[2] & StatusTR) && (transfer == TransferHmmc || transfer == TransferLmmc))
-            CommandWriteStep(m, value);
+        if (transfer == TransferHmmc || transfer == TransferLmmc) CommandWriteStep(m, value);
         break;
     }
     case 46:
         // While a CPU transfer runs only STOP is taken: a program can always
         // abandon a transfer it does not want to finish.
-        if (v.ScreenMode >= 5 && v.ScreenMode <= 8 && (!(v.VdpStatus[2] & StatusCE) || (value & 0xF0) == 0))
+        if (v.ScreenMode >= 5 && v.ScreenMode <= 8 && (TransferCommand(m) == 0 || (value & 0xF0) == 0))
             ExecuteCommand(m, value);
         return;
     default: break;
@@ -192,6 +191,7 @@ void VdpResetRegisters(Machine& m) {
             v.VdpPalette[i][c] = v.Tms9918Palette ? Tms9918Colours[i][c] : uint8_t(DefaultPalette[i][c] * 32);
     SelectAccessPage(v);   // follows R#14, now 0
     v.transfer = TransferState{};
+    v.commandTime = CommandClock{};
     ++v.ChangeCount;
 }
 

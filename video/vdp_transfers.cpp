@@ -1,6 +1,8 @@
 // The CPU transfers: LMMC and HMMC take their pixels or bytes one by one from
 // R#44 writes, LMCM hands its pixels out one by one through S#7 reads. While
-// one runs, S#2 TR and CE stay set; the last pixel of the last line ends it.
+// one runs, S#2 CE stays set and TR is low while the engine is busy with a
+// byte or pixel; the last pixel of the last line ends it once it is done. A
+// program that does not wait for TR still has every byte taken.
 //
 // NY = 0 transfers every line down to the end of the VRAM (up to line 0 with
 // DIY), as HMMV does with NY = 0; a start line beyond the VRAM lines gives an
@@ -25,7 +27,7 @@ void AdvanceTransfer(Vdp& v) {
         return;
     }
     if (--t.lines <= 0) {
-        StopCommand(v);
+        t.command = 0;   // CE falls when the engine has done this last step
         return;
     }
     t.x = t.xStart;
@@ -40,7 +42,7 @@ int TransferLines(int ny, int y, int dirY, const CommandGeometry& g) {
 
 }  // namespace
 
-void StartTransfer(Machine& m, const CommandRegisters& r) {
+int StartTransfer(Machine& m, const CommandRegisters& r) {
     Vdp& v = m.vdp;
     const CommandGeometry& g = GeometryOf(v);
     TransferState& t = v.transfer;
@@ -67,17 +69,20 @@ void StartTransfer(Machine& m, const CommandRegisters& r) {
     t.lines = TransferLines(r.ny, y, r.dirY, g);
     if (t.lines <= 0) {
         StopCommand(v);
-        return;
+        return 0;
     }
-    v.VdpStatus[2] |= StatusTR | StatusCE;
-    // The byte already in R#44 is the first one transferred.
-    if (!toCpu) VDPOut(m, 44, v.VdpRegs[44]);
+    // The byte already in R#44 is the first one transferred; LMCM first
+    // fetches its first pixel.
+    if (toCpu) TimeTransferStep(v, kind >> 4);
+    else VDPOut(m, 44, v.VdpRegs[44]);
+    return 0;
 }
 
 void CommandWriteStep(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
     TransferState& t = v.transfer;
-    if (!(v.VdpStatus[2] & StatusTR) || !v.Vram) return;
+    if (!v.Vram) return;
+    const int speed = t.command >> 4;
     const CommandCanvas c = TransferCanvas(v);
     const uint32_t address = c.AddressInLine(t.line, t.x);
     if (t.command == TransferLmmc) {
@@ -91,17 +96,19 @@ void CommandWriteStep(Machine& m, uint8_t value) {
         return;
     }
     AdvanceTransfer(v);
+    TimeTransferStep(v, speed);
 }
 
 uint8_t CommandReadStep(Machine& m) {
     Vdp& v = m.vdp;
     TransferState& t = v.transfer;
-    if (t.command != TransferLmcm || !(v.VdpStatus[2] & StatusTR) || !v.Vram) return v.VdpStatus[7];
+    if (t.command != TransferLmcm || !v.Vram) return v.VdpStatus[7];
     const CommandCanvas c = TransferCanvas(v);
     const uint8_t pixel = c.ReadAt(c.AddressInLine(t.line, t.x), t.x);
     v.VdpStatus[7] = pixel;
     v.VdpRegs[44] = pixel;
     t.count -= 1;
     AdvanceTransfer(v);
+    TimeTransferStep(v, TransferLmcm >> 4);
     return pixel;
 }

@@ -40,10 +40,10 @@ int DemoColour(const Rgb& c, double scale) {
 }
 
 // Rows where the balls are at this moment (the top row holds balls that the
-// first frames copy from uninitialised positions; row 60-75 is the moving row,
-// drawn at another stage by the other emulator).
+// first frames copy from uninitialised positions; rows 60-77 hold the moving
+// row, drawn at another stage by the other emulator).
 bool BallRow(int y) {
-    return y < 16 || (y >= 60 && y < 76);
+    return y < 16 || (y >= 60 && y < 78);
 }
 
 TEST(Msx2Demos, BitmapSpriteDemoAtFrame300) {

@@ -137,3 +137,24 @@ TEST(VideoProbes, SetAdjustMovesThePictureByDefault) {
         for (const Pixel& p : c.pixels) EXPECT_EQ(run.picture.At(p.x, p.y), p.colour) << c.options << " at " << p.x << "," << p.y;
     }
 }
+
+// CE polling loops in SCREEN 5 with the display and sprites on count as on
+// the chip: the reference counts loops of 34 T-states, ours of 35, so our
+// counts are scaled by 35/34; within 15 %. With the sprites off, then with
+// the screen off, the same LINE finishes sooner.
+TEST(VideoProbes, CommandsTakeTheChipsTime) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const ProbeRun run = RunProbe("command_timing_probe.rom", "-msx2", 400);
+    ASSERT_EQ(run.printed.size(), 14u);
+    int counts[7];
+    for (int i = 0; i < 7; ++i) counts[i] = run.printed[2 * i] | run.printed[2 * i + 1] << 8;
+    struct Reference { const char* command; int loops; };
+    const Reference chip[] = {{"HMMV 256x212", 7233}, {"LMMV 128x64", 4585}, {"HMMM 128x64", 2226},
+                              {"LMMM 128x64", 5314}, {"LINE 255x150", 188}};
+    for (int i = 0; i < 5; ++i) {
+        const double loops34 = counts[i] * 35.0 / 34.0;
+        EXPECT_NEAR(loops34, chip[i].loops, chip[i].loops * 0.15) << chip[i].command;
+    }
+    EXPECT_LT(counts[5], counts[4]) << "LINE with the sprites off";
+    EXPECT_LT(counts[6], counts[5]) << "LINE with the screen off";
+}

@@ -26,6 +26,17 @@ inline void StartCommand(Machine& m, const VdpCommand& c) {
 
 constexpr uint8_t ArgMaj = 0x01, ArgEq = 0x02, ArgDix = 0x04, ArgDiy = 0x08;
 
+// Line ticks until the command engine has done what it has (a transfer is
+// then ready for its next byte, any other command over); the ticks taken.
+inline int LetEngineWork(Machine& m, int limit = 1 << 22) {
+    int ticks = 0;
+    while (m.vdp.commandTime.units > 0 && ticks < limit) {
+        LineTick(m);
+        ++ticks;
+    }
+    return ticks;
+}
+
 // Where a pixel lies: SCREEN 5 and 7 two per byte (high nibble first), SCREEN
 // 6 four per byte (bits 7-6 first), SCREEN 8 one per byte; 128 bytes per line
 // in SCREEN 5 and 6, 256 in SCREEN 7 and 8.

@@ -172,8 +172,15 @@ TEST(VdpCommands, HighSpeedCommandsMatchTheirLogicalTwins) {
 TEST(VdpCommands, HmmcTakesTheR44ByteFirstAndEndsAfterItsLastLine) {
     auto m = MakeBitmapMachine(5);
     StartCommand(*m, {.dx = 10, .dy = 20, .nx = 4, .ny = 2, .clr = 0x11, .cmd = 0xF0});
-    EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x81);
-    for (uint8_t b : {0x22, 0x33, 0x44}) WriteReg(*m, 44, b);
+    // Each byte keeps TR low while the engine writes it.
+    EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x01);
+    for (uint8_t b : {0x22, 0x33, 0x44}) {
+        LetEngineWork(*m);
+        EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x81);
+        WriteReg(*m, 44, b);
+        EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x01);
+    }
+    LetEngineWork(*m);
     EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0);
     const uint8_t* line = m->vdp.Vram + 20 * 128;
     EXPECT_EQ(line[5], 0x11);
@@ -189,7 +196,8 @@ TEST(VdpCommands, LmmcWritesPixelsWithItsOperationAndTransparency) {
     std::memset(m->vdp.Vram + 3 * 256, 0x0F, 8);
     // LMMC leftwards with TOR, two pixels per line, two lines upwards.
     StartCommand(*m, {.dx = 5, .dy = 4, .nx = 2, .ny = 2, .clr = 0xF0, .arg = ArgDix | ArgDiy, .cmd = 0xBA});
-    for (uint8_t b : {0x00, 0x30, 0x01}) WriteReg(*m, 44, b);
+    for (uint8_t b : {0x00, 0x30, 0x01}) WriteReg(*m, 44, b);   // not waiting for TR: every byte is taken
+    LetEngineWork(*m);
     EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0);
     const uint8_t* vram = m->vdp.Vram;
     EXPECT_EQ(vram[4 * 256 + 5], 0xF0);
@@ -204,6 +212,8 @@ TEST(VdpCommands, LmcmHandsOutOnePixelPerS7Read) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) SetPixelIn(m->vdp.Vram, 5, 7 + x, 9 + y, pixels[y][x]);
     StartCommand(*m, {.sx = 7, .sy = 9, .nx = 3, .ny = 2, .cmd = 0xA0});
+    EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x01);   // fetching the first pixel
+    LetEngineWork(*m);
     EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x81);
     WriteReg(*m, 15, 7);
     std::vector<int> read;
@@ -213,6 +223,7 @@ TEST(VdpCommands, LmcmHandsOutOnePixelPerS7Read) {
     }
     EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m->vdp.VdpRegs[44], 6);
+    LetEngineWork(*m);
     EXPECT_EQ(Status(*m, 2) & 0x81, 0);
     EXPECT_EQ(Status(*m, 7), 6);   // after the end S#7 keeps the last pixel
 }
@@ -229,8 +240,10 @@ TEST(VdpCommands, TransfersAlwaysEnd) {
         auto m = MakeBitmapMachine(c.mode);
         StartCommand(*m, c.cmd);
         int transferred = (m->vdp.VdpStatus[2] & 0x01) ? 1 : 0;   // the R#44 byte
+        LetEngineWork(*m);
         while ((m->vdp.VdpStatus[2] & 0x01) && transferred < 100000) {
             WriteReg(*m, 44, 0xAA);
+            LetEngineWork(*m);
             ++transferred;
         }
         EXPECT_EQ(transferred, c.bytes) << "DY " << c.cmd.dy;
@@ -244,6 +257,7 @@ TEST(VdpCommands, OnlyStopIsTakenWhileATransferRuns) {
     StartCommand(*m, {.dx = 0, .dy = 0, .nx = 8, .ny = 8, .cmd = 0xF0});
     StartCommand(*m, {.dx = 0, .dy = 100, .nx = 8, .ny = 1, .clr = 0x77, .cmd = 0xC0});
     EXPECT_EQ(m->vdp.Vram[100 * 128], 0x00);   // HMMV ignored
+    LetEngineWork(*m);
     EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x81);
     WriteReg(*m, 46, 0x00);
     EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0);
@@ -325,6 +339,43 @@ TEST(VdpCommands, HostileRegistersStayInsideTheVram) {
             << "mode " << mode;
         EXPECT_FALSE(std::all_of(vram, beyond, [](uint8_t b) { return b == 0; })) << "mode " << mode;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A command draws at once and holds CE for the time the chip takes: longest
+// with the display and the sprites on, shorter with the sprites off,
+// shortest with the screen off. A new command takes the place of one under
+// way; STOP ends it at once.
+TEST(VdpCommandTiming, CeStaysSetForTheTimeTheChipTakes) {
+    const VdpCommand fill{.dx = 0, .dy = 0, .nx = 256, .ny = 64, .clr = 0x44, .cmd = 0xC0};
+    struct Case { const char* name; uint8_t r1, r8; };
+    const Case cases[] = {{"sprites on", 0x40, 0x08}, {"sprites off", 0x40, 0x0A}, {"screen off", 0x00, 0x08}};
+    int ticks[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto m = MakeBitmapMachine(5);
+        WriteReg(*m, 1, cases[i].r1);
+        WriteReg(*m, 8, cases[i].r8);
+        StartCommand(*m, fill);
+        EXPECT_EQ(m->vdp.Vram[63 * 128 + 127], 0x44) << cases[i].name;   // drawn at once
+        EXPECT_EQ(m->vdp.VdpStatus[2] & 0x01, 0x01) << cases[i].name;
+        ticks[i] = LetEngineWork(*m);
+        EXPECT_EQ(m->vdp.VdpStatus[2] & 0x01, 0x00) << cases[i].name;
+    }
+    EXPECT_GT(ticks[0], ticks[1]);
+    EXPECT_GT(ticks[1], ticks[2]);
+
+    auto m = MakeBitmapMachine(5);
+    StartCommand(*m, fill);
+    StartCommand(*m, {.dx = 0, .dy = 100, .nx = 8, .ny = 1, .clr = 0x77, .cmd = 0xC0});
+    EXPECT_EQ(m->vdp.Vram[100 * 128], 0x77);
+    EXPECT_LT(LetEngineWork(*m), 2);
+    StartCommand(*m, fill);
+    WriteReg(*m, 46, 0x00);
+    EXPECT_EQ(m->vdp.VdpStatus[2] & 0x81, 0x00);
+    EXPECT_EQ(m->vdp.commandTime.units, 0);
 }
 
 }  // namespace
