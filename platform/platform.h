@@ -25,6 +25,11 @@ struct Platform {
     // Show a frame of palette indices: height rows of width bytes, pitch apart.
     void (*PresentFrame)(void* context, const uint8_t* pixels, int width, int height,
                          int pitch, const PaletteEntry palette[256], Geometry geometry) = nullptr;
+    // Show a frame in true colour (0xRRGGBB, gamma applied): pictures with
+    // lines of more colours than a palette holds (the YJK screens). Null:
+    // such frames come through PresentFrame with their nearest indexed pixels.
+    void (*PresentTrueColourFrame)(void* context, const uint32_t* pixels, int width, int height, int pitch,
+                                   Geometry geometry) = nullptr;
     // A line of text in place of the picture (the start prompt), drawn in the
     // 8x8 character set font (2048 bytes); it stays until the next frame.
     void (*ShowText)(void* context, const char* text, const uint8_t* font) = nullptr;

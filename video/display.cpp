@@ -5,8 +5,10 @@
 // together with the palette (DacShadow through GammaTable).
 #include "video/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -51,40 +53,76 @@ PictureLayout LayoutFor(int mode, bool longScreen) {
 }
 
 // One picture line from one buffer row: centred (cropped when wider), pixels
-// doubled when the picture is twice as wide as the row would need.
-void ComposeLine(const Machine& m, const uint8_t* row, uint8_t* out, int width, bool doublePixels) {
+// doubled when the picture is twice as wide as the row would need; margins
+// in `margin` (palette index 0 or its colour).
+template <typename Pixel>
+void ComposeLine(const Machine& m, const Pixel* row, Pixel* out, int width, bool doublePixels, Pixel margin) {
     int bufferWidth = m.screen.BufferWidth;
-    std::memset(out, 0, width);
+    std::fill_n(out, width, margin);
     if (doublePixels && bufferWidth * 2 <= width) {
-        uint8_t* dst = out + (width - bufferWidth * 2) / 2;
+        Pixel* dst = out + (width - bufferWidth * 2) / 2;
         for (int x = 0; x < bufferWidth; x++) dst[2 * x] = dst[2 * x + 1] = row[x];
         return;
     }
     if (bufferWidth <= width) {
-        std::memcpy(out + (width - bufferWidth) / 2, row, bufferWidth);
+        std::copy_n(row, bufferWidth, out + (width - bufferWidth) / 2);
     } else {
-        std::memcpy(out, row + (bufferWidth - width) / 2, width);
+        std::copy_n(row + (bufferWidth - width) / 2, width, out);
     }
     // A 512-pixel screen in the 640-wide buffer keeps 64 columns of 0 each side.
     if (bufferWidth == 640 && width == 640 && !m.screen.WideText) {
-        std::memset(out, 0, 64);
-        std::memset(out + 576, 0, 64);
+        std::fill_n(out, 64, margin);
+        std::fill_n(out + 576, 64, margin);
     }
+}
+
+// The picture of the layout from the buffer rows, each given by rowAt(y).
+template <typename Pixel, typename RowAt>
+void ComposeRows(Machine& m, const PictureLayout& layout, Pixel* picture, Pixel margin, RowAt rowAt) {
+    int rowStep = layout.doubled ? 2 : 1;
+    int room = (layout.height - layout.marginRows) / rowStep;
+    int shown = layout.lines < room ? layout.lines : room;
+    std::fill_n(picture, static_cast<size_t>(layout.width) * layout.height, margin);
+    Pixel* out = picture + static_cast<size_t>(layout.marginRows) * layout.width;
+    for (int y = 0; y < shown; y++) {
+        ComposeLine(m, rowAt(y), out, layout.width, layout.doubled, margin);
+        if (layout.doubled) std::copy_n(out, layout.width, out + layout.width);
+        out += rowStep * layout.width;
+    }
+}
+
+uint32_t HostColour(const ScreenState& s, uint32_t rgb) {
+    return PackRgb(s.GammaTable[(rgb >> 16) & 0xFF], s.GammaTable[(rgb >> 8) & 0xFF], s.GammaTable[rgb & 0xFF]);
+}
+
+// Whether any line the picture shows is in true colour.
+bool ShowsTrueColour(const Machine& m, const PictureLayout& layout) {
+    for (int y = 0; y < layout.lines; y++) {
+        const int row = DisplayTopRow + y;
+        if (row < MaxBufferRows && m.screen.TrueColourRow[row]) return true;
+    }
+    return false;
 }
 
 void ComposePicture(Machine& m, const PictureLayout& layout) {
     ScreenState& s = m.screen;
-    uint8_t* picture = s.Picture.get();
-    int rowStep = layout.doubled ? 2 : 1;
-    int room = (layout.height - layout.marginRows) / rowStep;
-    int shown = layout.lines < room ? layout.lines : room;
-    std::memset(picture, 0, static_cast<size_t>(layout.width) * layout.height);
     const uint8_t* source = s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth;
-    uint8_t* out = picture + static_cast<size_t>(layout.marginRows) * layout.width;
-    for (int y = 0; y < shown; y++) {
-        ComposeLine(m, source + y * s.BufferWidth, out, layout.width, layout.doubled);
-        if (layout.doubled) std::memcpy(out + layout.width, out, layout.width);
-        out += rowStep * layout.width;
+    ComposeRows<uint8_t>(m, layout, s.Picture.get(), 0, [&](int y) { return source + y * s.BufferWidth; });
+    s.PictureInTrueColour = s.TruePicture && ShowsTrueColour(m, layout);
+    if (s.PictureInTrueColour) {
+        // Indexed rows through the host palette, true-colour rows through the gamma table.
+        std::vector<uint32_t> line(s.BufferWidth);
+        const PaletteEntry& zero = s.HostPalette[0];
+        ComposeRows<uint32_t>(m, layout, s.TruePicture.get(), PackRgb(zero.r, zero.g, zero.b), [&](int y) {
+            const int row = DisplayTopRow + y;
+            const uint8_t* indexed = source + y * s.BufferWidth;
+            const uint32_t* rgb = s.TrueColour.get() + row * s.BufferWidth;
+            for (int x = 0; x < s.BufferWidth; x++) {
+                const PaletteEntry& c = s.HostPalette[indexed[x]];
+                line[x] = s.TrueColourRow[row] ? HostColour(s, rgb[x]) : PackRgb(c.r, c.g, c.b);
+            }
+            return line.data();
+        });
     }
     s.PictureWidth = layout.width;
     s.PictureHeight = layout.height;
@@ -130,6 +168,7 @@ void InitScreenMode(Machine& m) {
     }
     if (m.options.verbose & 2) std::printf("Screen %d initialized\n", mode);
     InvalidatePicture(m);
+    ForgetTrueColourRows(m);
     ResetPaletteTracking(m);
     if (mode == 8) ProgramScreen8Palette(m);
     s.WideText = mode == 9;
@@ -164,12 +203,15 @@ void PresentFrame(Machine& m) {
     // The host keeps showing a picture that did not change.
     if (s.FrameBuffer && s.Picture && s.PictureStale) {
         s.PictureStale = false;
-        ComposePicture(m, LayoutFor(CurrentVideoMode(m), LongScreen(m)));
         BuildHostPalette(s);
-        if (m.platform && m.platform->PresentFrame) {
-            m.platform->PresentFrame(m.platform->context, s.Picture.get(), s.PictureWidth,
-                                     s.PictureHeight, s.PictureWidth, s.HostPalette,
-                                     s.PictureGeometry);
+        ComposePicture(m, LayoutFor(CurrentVideoMode(m), LongScreen(m)));
+        const Platform* p = m.platform;
+        if (p && s.PictureInTrueColour && p->PresentTrueColourFrame) {
+            p->PresentTrueColourFrame(p->context, s.TruePicture.get(), s.PictureWidth, s.PictureHeight,
+                                      s.PictureWidth, s.PictureGeometry);
+        } else if (p && p->PresentFrame) {
+            p->PresentFrame(p->context, s.Picture.get(), s.PictureWidth, s.PictureHeight, s.PictureWidth,
+                            s.HostPalette, s.PictureGeometry);
         }
     }
     AfterPresent(m);

@@ -13,14 +13,17 @@
 
 namespace {
 
-// The strip a horizontal shift uncovers on every line of the band.
+// The strip a horizontal shift uncovers on every line of the band (in true
+// colour too where the line is).
 void FillShiftStrip(Machine& m, int y1, int y2, int shift) {
     int width = m.screen.BufferWidth;
     uint8_t bg = BackdropPixel(m);
+    const PaletteEntry& c = m.screen.DacShadow[bg];
     int size = std::abs(shift);
     for (int y = y1; y <= y2; y++) {
-        uint8_t* row = LineStart(m, y);
-        std::memset(shift > 0 ? row : row + width - size, bg, size);
+        const int from = shift > 0 ? 0 : width - size;
+        std::memset(LineStart(m, y) + from, bg, size);
+        if (TrueColourLineShown(m, y)) std::fill_n(TrueColourLine(m, y) + from, size, PackRgb(c.r, c.g, c.b));
     }
 }
 
@@ -29,9 +32,25 @@ void FillAdjustRows(Machine& m, int y2) {
     int shift = VerticalAdjust(m);
     if (shift == 0) return;
     int width = m.screen.BufferWidth;
-    uint8_t* first = shift > 0 ? m.screen.FrameBuffer.get() + DisplayTopRow * width
-                               : LineStart(m, y2 + 1);
-    std::memset(first, BackdropPixel(m), static_cast<size_t>(std::abs(shift)) * width);
+    const int firstRow = shift > 0 ? DisplayTopRow : BufferRowOf(m, y2 + 1);
+    std::memset(m.screen.FrameBuffer.get() + firstRow * width, BackdropPixel(m),
+                static_cast<size_t>(std::abs(shift)) * width);
+    for (int row = firstRow; row < firstRow + std::abs(shift) && row < MaxBufferRows; ++row)
+        m.screen.TrueColourRow[row] = false;
+}
+
+// Screens drawn whole at every band (text and multicolour).
+bool DrawsWholeScreen(int mode) {
+    return mode == 0 || mode == 3 || mode == 9;
+}
+
+// The rows the band's renderer draws are indexed until it says otherwise.
+void ForgetTrueColourBand(Machine& m, int y1, int y2) {
+    if (DrawsWholeScreen(m.vdp.ScreenMode)) {
+        y1 = 0;
+        y2 = MaxDisplayLine;
+    }
+    for (int y = y1; y <= y2; ++y) ShowTrueColourLine(m, y, false);
 }
 
 // The palette first, then the screen mode's renderer and the strip a
@@ -49,6 +68,7 @@ void DrawBand(Machine& m, int y1, int y2) {
     uint8_t* origin = DisplayOrigin(m);
     uint8_t saved[8];
     std::memcpy(saved, origin - 8, 8);
+    ForgetTrueColourBand(m, y1, y2);
     ModeTable[m.vdp.ScreenMode].refresh(m, y1, y2);
     std::memcpy(origin - 8, saved, 8);
     if (shift != 0) FillShiftStrip(m, y1, y2, shift);

@@ -210,6 +210,23 @@ void RefreshScreen7(Machine& m, int y1, int y2) {
     RefreshWideScreen(m, y1, y2, WideBytesPerLine, DrawScreen7Line);
 }
 
+// A YJK line in true colour and as indexed pixels, YjkDelay pixels to the
+// right; the columns it uncovers show the border.
+void DrawYjkLine(Machine& m, int y, const uint8_t* src, bool yae) {
+    uint32_t rgb[ScreenWidth];
+    uint8_t indexed[ScreenWidth];
+    ConvertYjkLine(m, src, ScreenWidth, rgb, indexed, yae);
+    uint8_t* dst = ScreenRow(m, y, CentredLeft(m));
+    uint32_t* trueDst = TrueColourLine(m, y) + (dst - LineStart(m, y));
+    const uint8_t border = uint8_t(m.vdp.BGColor);
+    const PaletteEntry& b = m.screen.DacShadow[border];
+    std::fill_n(dst, YjkDelay, border);
+    std::fill_n(trueDst, YjkDelay, PackRgb(b.r, b.g, b.b));
+    std::memcpy(dst + YjkDelay, indexed, ScreenWidth - YjkDelay);
+    std::copy_n(rgb, ScreenWidth - YjkDelay, trueDst + YjkDelay);
+    ShowTrueColourLine(m, y, true);
+}
+
 // SCREEN 8 copies each line as it is; the border is R#7's low nibble taken
 // as a pixel value of the fixed palette.
 void RefreshScreen8(Machine& m, int y1, int y2) {
@@ -218,9 +235,8 @@ void RefreshScreen8(Machine& m, int y1, int y2) {
     const bool yae = (m.vdp.VdpRegs[25] & R25Yae) != 0;
     for (int y = y1; y <= y2; ++y) {
         const uint8_t* src = VramLine(m, y, WideBytesPerLine);
-        uint8_t* dst = ScreenRow(m, y, CentredLeft(m));
-        if (yjk) ConvertYjkLine(m, src, dst, yae);
-        else std::memcpy(dst, src, WideBytesPerLine);
+        if (yjk) DrawYjkLine(m, y, src, yae);
+        else std::memcpy(ScreenRow(m, y, CentredLeft(m)), src, WideBytesPerLine);
     }
     FinishBand(m, y1, y2);
 }

@@ -3,12 +3,15 @@
 // 3), each a signed 6-bit value shared by the four pixels:
 //     R = Y + J,  G = Y + K,  B = (5Y - 2J - K) / 4,  each limited to 0-31.
 // With YAE (SCREEN 10 and 11) Y has four bits (7-4, doubled) and bit 3 marks
-// a pixel that shows a palette colour. The picture is 8-bit indexed, so each
-// 5-bit level is shown by the nearest level of the SCREEN 8 palette.
+// a pixel that shows a palette colour. The chip forms a 5-5-5 colour; it is
+// shown in true colour, each 5-bit level times 8 (the scale on which the
+// palette's 3-bit levels are shown times 32), and as the nearest SCREEN 8
+// pixel for hosts that show only a palette.
 #include <algorithm>
 #include <array>
 
 #include "machine/machine.h"
+#include "video/screen.h"
 #include "video/yjk.h"
 
 namespace {
@@ -19,7 +22,7 @@ constexpr int Distance(int a, int b) {
     return a > b ? a - b : b - a;
 }
 
-// Nearest level (levels of `step` on a 0-255 scale) of a 5-bit one. (0, 32, ... 224 on a 0-255 scale) of a 5-bit one.
+// Nearest level (levels of `step` on a 0-255 scale) of a 5-bit one.
 constexpr std::array<uint8_t, Levels5> BuildNearest(int levels, int step) {
     std::array<uint8_t, Levels5> t{};
     for (int v = 0; v < Levels5; ++v) {
@@ -39,13 +42,6 @@ int SignedSix(int low, int high) {
     return v >= 32 ? v - 64 : v;
 }
 
-uint8_t Screen8Pixel(int r, int g, int b) {
-    r = std::clamp(r, 0, 31);
-    g = std::clamp(g, 0, 31);
-    b = std::clamp(b, 0, 31);
-    return uint8_t(Nearest3[g] << 5 | Nearest3[r] << 2 | Nearest2[b]);
-}
-
 // A palette colour (levels times 32) as a SCREEN 8 pixel.
 uint8_t PalettePixel(const uint8_t rgb[3]) {
     const int blue = std::min((rgb[2] + 32) / 64, 3);
@@ -58,20 +54,25 @@ bool YjkActive(const Machine& m) {
     return m.vdp.V9958 && (m.vdp.VdpRegs[25] & R25Yjk);
 }
 
-void ConvertYjkLine(const Machine& m, const uint8_t* vram, uint8_t* out, bool yae) {
-    for (int group = 0; group < 256; group += 4) {
+void ConvertYjkLine(const Machine& m, const uint8_t* vram, int bytes, uint32_t* rgb, uint8_t* indexed, bool yae) {
+    for (int group = 0; group + 4 <= bytes; group += 4) {
         const uint8_t* b = vram + group;
         const int k = SignedSix(b[0], b[1]);
         const int j = SignedSix(b[2], b[3]);
         for (int i = 0; i < 4; ++i) {
             if (yae && (b[i] & 0x08)) {
-                out[group + i] = PalettePixel(m.vdp.VdpPalette[b[i] >> 4]);
+                const uint8_t* colour = m.vdp.VdpPalette[b[i] >> 4];
+                rgb[group + i] = PackRgb(colour[0], colour[1], colour[2]);
+                indexed[group + i] = PalettePixel(colour);
                 continue;
             }
             const int y = yae ? (b[i] >> 4) << 1 : b[i] >> 3;
             // Floor division keeps the blue of dark colours from rounding up.
-            const int blue = (5 * y - 2 * j - k) >> 2;
-            out[group + i] = Screen8Pixel(y + j, y + k, blue);
+            const int red = std::clamp(y + j, 0, 31);
+            const int green = std::clamp(y + k, 0, 31);
+            const int blue = std::clamp((5 * y - 2 * j - k) >> 2, 0, 31);
+            rgb[group + i] = PackRgb(red << 3, green << 3, blue << 3);
+            indexed[group + i] = uint8_t(Nearest3[green] << 5 | Nearest3[red] << 2 | Nearest2[blue]);
         }
     }
 }

@@ -13,6 +13,7 @@ struct Machine;
 // byte is a PC palette index. Display line 0 lies DisplayTopRow rows down
 // ((210 - 192) / 2), shifted by the vertical adjust.
 constexpr int FrameBufferSize = 153600;
+constexpr int MaxBufferRows = FrameBufferSize / 256;
 constexpr int DisplayTopRow = 9;
 constexpr int MaxDisplayLine = 211;
 // The largest host picture: 640 x 480.
@@ -34,6 +35,13 @@ struct ScreenState {
     int PixelShrink = 1;                      // 2 when a 512-wide screen is halved
     int ColourIndex[16] = {};                 // palette index of each MSX colour
 
+    // Rows shown at the host's full colour depth (the YJK screens): where a
+    // buffer row's flag is set, TrueColour holds its picture (0xRRGGBB on the
+    // 0-255 scale, before gamma) and FrameBuffer the nearest indexed pixels,
+    // for hosts that show only a palette.
+    std::unique_ptr<uint32_t[]> TrueColour;   // FrameBufferSize pixels, or none
+    bool TrueColourRow[MaxBufferRows] = {};
+
     // The -font file: 2048 bytes when loaded, empty otherwise.
     std::vector<uint8_t> FontData;
 
@@ -54,6 +62,10 @@ struct ScreenState {
     bool WideText = false;
     int ModeXPage = 0xA000;   // page of the 320 x 240 mode drawn last
     std::unique_ptr<uint8_t[]> Picture;   // PictureSize bytes, or none
+    // The picture in 0xRRGGBB (gamma applied), composed when rows of it are
+    // in true colour.
+    std::unique_ptr<uint32_t[]> TruePicture;   // PictureSize pixels, or none
+    bool PictureInTrueColour = false;
     int PictureWidth = 0;
     int PictureHeight = 0;
     Geometry PictureGeometry = Geometry::G320x200;
@@ -85,6 +97,17 @@ void ReleaseScreenBuffer(Machine& m);
 
 // Start of display line 0 in FrameBuffer: row 9 plus the vertical adjust.
 uint8_t* DisplayOrigin(Machine& m);
+// The buffer row of display line y.
+int BufferRowOf(const Machine& m, int y);
+// The true-colour row of display line y, and whether it holds the picture.
+uint32_t* TrueColourLine(Machine& m, int y);
+bool TrueColourLineShown(const Machine& m, int y);
+void ShowTrueColourLine(Machine& m, int y, bool shown);
+// No row in true colour (a new buffer geometry).
+void ForgetTrueColourRows(Machine& m);
+inline uint32_t PackRgb(int r, int g, int b) {
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
 
 // Renders display lines y1-y2 (either order) of the current screen mode; at a
 // frame event it also finishes and presents the frame. Lines already showing

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -122,9 +123,27 @@ int SaveScreenshot(Machine& m, const char* name) {
     int width = s.BufferWidth;
     if (width == 640 && !s.WideText) width = 512;
     int height = (m.vdp.VdpRegs[9] & 0x80) ? 212 : 192;
-    const uint8_t* pixels =
-        s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth + (s.BufferWidth - width) / 2;
-    return WriteBmp(name, 8, 256, s.BufferWidth, width, height, pixels, s.DacShadow);
+    const int left = (s.BufferWidth - width) / 2;
+    const uint8_t* pixels = s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth + left;
+    bool trueColour = false;
+    for (int y = 0; y < height; y++) trueColour = trueColour || s.TrueColourRow[DisplayTopRow + y];
+    if (!trueColour) return WriteBmp(name, 8, 256, s.BufferWidth, width, height, pixels, s.DacShadow);
+    // Lines in true colour: 24 bits a pixel (blue, green, red), the others
+    // through the palette.
+    std::vector<uint8_t> bgr(size_t(width) * height * 3);
+    for (int y = 0; y < height; y++) {
+        const int row = DisplayTopRow + y;
+        const uint32_t* rgb = s.TrueColour.get() + row * s.BufferWidth + left;
+        for (int x = 0; x < width; x++) {
+            const PaletteEntry& c = s.DacShadow[pixels[y * s.BufferWidth + x]];
+            const uint32_t v = s.TrueColourRow[row] ? rgb[x] : PackRgb(c.r, c.g, c.b);
+            uint8_t* out = &bgr[(size_t(y) * width + x) * 3];
+            out[0] = uint8_t(v);
+            out[1] = uint8_t(v >> 8);
+            out[2] = uint8_t(v >> 16);
+        }
+    }
+    return WriteBmp(name, 24, 0, width, width, height, bgr.data(), nullptr);
 }
 
 void ScreenshotStep(Machine& m) {

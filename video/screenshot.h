@@ -19,7 +19,8 @@ int AdvanceScreenshotName(char* name);
 // "Next screenshot will be %s\n".
 void FindScreenshotName(Machine& m);
 // Writes the finished picture (display line 0 from buffer row 9, 192 or 212
-// lines) with DacShadow as palette. Returns WriteBmp's result.
+// lines) with DacShadow as palette, or with 24 bits a pixel when lines of it
+// are in true colour. Returns WriteBmp's result.
 int SaveScreenshot(Machine& m, const char* name);
 // The screenshot step of PresentFrame: the file "pp", the picture under the
 // current name, the beep; advances the name and consumes the request.

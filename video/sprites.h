@@ -43,6 +43,17 @@ inline constexpr uint8_t Screen8SpriteColours[16] = {
     0x49, 0x4B, 0x59, 0x5B, 0xC9, 0xCB, 0xD9, 0xDB,
 };
 
+// The same sixteen as the chip shows them in GRAPHIC 7 (its data book's
+// table of green, red and blue levels 0-7), for lines shown in true colour:
+// sprites over the YJK screens.
+struct SpriteLevels {
+    uint8_t g, r, b;
+};
+inline constexpr SpriteLevels Graphic7SpriteLevels[16] = {
+    {0, 0, 0}, {0, 0, 2}, {0, 3, 0}, {0, 3, 2}, {3, 0, 0}, {3, 0, 2}, {3, 3, 0}, {3, 3, 2},
+    {4, 7, 2}, {0, 0, 7}, {0, 7, 0}, {0, 7, 7}, {7, 0, 0}, {7, 0, 7}, {7, 7, 0}, {7, 7, 7},
+};
+
 void PrepareSprites(Machine& m);
 // After PrepareSprites: only sprites covering some line of y1-y2 are visited.
 void KeepSpritesCovering(Machine& m, int y1, int y2);

@@ -33,8 +33,15 @@ uint8_t* SpriteRow(Machine& m, int y, SpriteVariant variant) {
     return LineStart(m, y) + left + HorizontalAdjust(m) / shrink;
 }
 
+// A sprite pixel of a line shown in true colour: the chip's GRAPHIC 7
+// sprite colour, levels times 32 as the palette shows them.
+uint32_t TrueSpriteColour(int colour) {
+    const SpriteLevels& l = Graphic7SpriteLevels[colour & 0x0F];
+    return PackRgb(l.r * 32, l.g * 32, l.b * 32);
+}
+
 template <SpriteVariant Variant>
-void CopySpriteLine(Machine& m, uint8_t* row, int end) {
+void CopySpriteLine(Machine& m, uint8_t* row, uint32_t* trueRow, int end) {
     uint8_t* line = m.vdp.sprites.SpriteLine;
     for (int i = SpriteLineOrigin; i < end; i += 4) {
         uint32_t group;
@@ -48,6 +55,7 @@ void CopySpriteLine(Machine& m, uint8_t* row, int end) {
             const int colour = b & 0x0F;
             if constexpr (Variant == SpriteVariant::Screen8) {
                 row[x] = Screen8SpriteColours[colour];
+                if (trueRow) trueRow[x] = TrueSpriteColour(colour);
             } else if constexpr (Variant == SpriteVariant::Wide) {
                 row[2 * x] = row[2 * x + 1] = PixelOf(m, colour);
             } else {
@@ -68,7 +76,9 @@ template <SpriteVariant Variant>
 void DrawBand(Machine& m, int y1, int y2) {
     for (int y = y1; y <= y2; ++y) {
         const int end = RenderSpriteLine(m, y);
-        CopySpriteLine<Variant>(m, SpriteRow(m, y, Variant), end);
+        uint8_t* row = SpriteRow(m, y, Variant);
+        uint32_t* trueRow = TrueColourLineShown(m, y) ? TrueColourLine(m, y) + (row - LineStart(m, y)) : nullptr;
+        CopySpriteLine<Variant>(m, row, trueRow, end);
         ClearHiddenColumns(m.vdp.sprites);
     }
 }

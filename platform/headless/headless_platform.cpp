@@ -3,6 +3,7 @@
 #include "platform/replacement_file.h"
 #include "platform/scan_code_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,19 @@ void PresentFrame(void* context, const uint8_t* pixels, int width, int height, i
         std::memcpy(&h.frame[size_t(y) * width], pixels + size_t(y) * pitch, size_t(width));
     h.frameWidth = width;
     h.frameHeight = height;
+    h.trueColourFrame = false;
     std::memcpy(h.palette, palette, sizeof h.palette);
+    h.framesPresented++;
+}
+
+void PresentTrueColourFrame(void* context, const uint32_t* pixels, int width, int height, int pitch, Geometry) {
+    HeadlessHost& h = Host(context);
+    h.trueColour.resize(size_t(width) * height);
+    for (int y = 0; y < height; y++)
+        std::copy_n(pixels + size_t(y) * pitch, width, &h.trueColour[size_t(y) * width]);
+    h.frameWidth = width;
+    h.frameHeight = height;
+    h.trueColourFrame = true;
     h.framesPresented++;
 }
 
@@ -100,6 +113,7 @@ void InitHeadlessHost(HeadlessHost& host) {
     p = Platform{};
     p.context = &host;
     p.PresentFrame = PresentFrame;
+    p.PresentTrueColourFrame = PresentTrueColourFrame;
     p.ReadScanCodes = ReadScanCodes;
     p.Clock = Clock;
     p.WaitUntil = WaitUntil;

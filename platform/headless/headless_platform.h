@@ -17,8 +17,11 @@ struct HeadlessHost {
     // of the input; otherwise standard input.
     bool consoleScripted = false;
     std::deque<char> console;
-    // The last presented frame.
+    // The last presented frame: indexed with its palette, or in true colour
+    // (0xRRGGBB) when trueColourFrame is set.
     std::vector<uint8_t> frame;
+    std::vector<uint32_t> trueColour;
+    bool trueColourFrame = false;
     int frameWidth = 0, frameHeight = 0;
     PaletteEntry palette[256] = {};
     int framesPresented = 0;

@@ -57,23 +57,38 @@ void SdlDisplayClose(SdlDisplay& d) {
     d = SdlDisplay{};
 }
 
-void SdlDisplayPresent(SdlDisplay& d, const uint8_t* pixels, int width, int height, int pitch,
-                       const PaletteEntry palette[256]) {
+namespace {
+
+// Copies the frame into the texture, each pixel through `colour` (to
+// ARGB8888), and shows it.
+template <typename Pixel, typename Colour>
+void PresentPixels(SdlDisplay& d, const Pixel* pixels, int width, int height, int pitch, Colour colour) {
     if (!d.renderer || !EnsureTexture(d, width, height)) return;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; i++) {
-        colours[i] = 0xFF000000u | palette[i].r << 16 | palette[i].g << 8 | palette[i].b;
-    }
     void* target = nullptr;
     int targetPitch = 0;
     if (SDL_LockTexture(d.texture, nullptr, &target, &targetPitch) != 0) return;
     for (int y = 0; y < height; y++) {
-        const uint8_t* src = pixels + y * pitch;
+        const Pixel* src = pixels + y * pitch;
         uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * targetPitch);
-        for (int x = 0; x < width; x++) dst[x] = colours[src[x]];
+        for (int x = 0; x < width; x++) dst[x] = colour(src[x]);
     }
     SDL_UnlockTexture(d.texture);
     Redraw(d);
+}
+
+}  // namespace
+
+void SdlDisplayPresent(SdlDisplay& d, const uint8_t* pixels, int width, int height, int pitch,
+                       const PaletteEntry palette[256]) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+        colours[i] = 0xFF000000u | palette[i].r << 16 | palette[i].g << 8 | palette[i].b;
+    }
+    PresentPixels(d, pixels, width, height, pitch, [&](uint8_t p) { return colours[p]; });
+}
+
+void SdlDisplayPresentTrueColour(SdlDisplay& d, const uint32_t* pixels, int width, int height, int pitch) {
+    PresentPixels(d, pixels, width, height, pitch, [](uint32_t p) { return 0xFF000000u | p; });
 }
 
 bool SdlDisplayCanShow(SdlDisplay& d, int width, int height) {

@@ -25,6 +25,8 @@ void SdlDisplayClose(SdlDisplay& d);
 // Converts the frame through its palette and shows it.
 void SdlDisplayPresent(SdlDisplay& d, const uint8_t* pixels, int width, int height, int pitch,
                        const PaletteEntry palette[256]);
+// Shows a frame of 0xRRGGBB pixels.
+void SdlDisplayPresentTrueColour(SdlDisplay& d, const uint32_t* pixels, int width, int height, int pitch);
 // The host display's desktop is at least width x height.
 bool SdlDisplayCanShow(SdlDisplay& d, int width, int height);
 // Window events the display serves: Alt+Enter toggles full screen, exposure

@@ -83,6 +83,11 @@ void PresentFrame(void* context, const uint8_t* pixels, int width, int height, i
     if (h.open) SdlDisplayPresent(h.display, pixels, width, height, pitch, palette);
 }
 
+void PresentTrueColourFrame(void* context, const uint32_t* pixels, int width, int height, int pitch, Geometry) {
+    SdlHost& h = Host(context);
+    if (h.open) SdlDisplayPresentTrueColour(h.display, pixels, width, height, pitch);
+}
+
 bool DisplayCanShow(void* context, int width, int height) {
     SdlHost& h = Host(context);
     return h.open && SdlDisplayCanShow(h.display, width, height);
@@ -319,6 +324,7 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.Open = Open;
     platform.Close = Close;
     platform.PresentFrame = PresentFrame;
+    platform.PresentTrueColourFrame = PresentTrueColourFrame;
     platform.DisplayCanShow = DisplayCanShow;
     platform.defaultVideoMode = 2;
     platform.ShowText = ShowText;

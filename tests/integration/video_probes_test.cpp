@@ -3,9 +3,11 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,4 +159,41 @@ TEST(VideoProbes, CommandsTakeTheChipsTime) {
     }
     EXPECT_LT(counts[5], counts[4]) << "LINE with the sprites off";
     EXPECT_LT(counts[6], counts[5]) << "LINE with the screen off";
+}
+
+// SCREEN 12 ramps on the MSX2+: every pixel the chip's 5-5-5 colour (each
+// level times 8 on the palette's scale), one group to the right of the
+// SCREEN 8 bytes with the border in the four columns before; the blue ramp
+// keeps its 5-bit steps; the sprite takes the chip's GRAPHIC 7 colour 8.
+TEST(VideoProbes, YjkGradientInTrueColour) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const ProbeRun run = RunProbe("yjk_probe.rom", "-msx2+", 300);
+    ASSERT_EQ(run.picture.width, 256);
+    struct Band { int j, k; };
+    const Band bands[] = {{0, 0}, {12, 0}, {-12, 0}, {0, 12}, {0, -12}, {10, -10}, {-16, 16}};
+    auto limit = [](int v) { return v < 0 ? 0 : v > 31 ? 31 : v; };
+    int differences = 0;
+    for (int y = 0; y < 212; ++y) {
+        const Band& b = bands[y / 32];
+        for (int x = 0; x < 256; ++x) {
+            if (x >= 200 && x < 208 && y >= 100 && y < 108) continue;   // the sprite
+            Rgb want{0, 0, 192};                                         // R#7 = 03h
+            if (x >= 4) {
+                const int luminance = ((x - 4) / 4) / 2;
+                const int blue = (5 * luminance - 2 * b.j - b.k) >> 2;
+                want = {limit(luminance + b.j) * 8, limit(luminance + b.k) * 8, limit(blue) * 8};
+            }
+            if (run.picture.At(x, y) != want && differences++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " shows " << run.picture.At(x, y)[0] << ","
+                              << run.picture.At(x, y)[1] << "," << run.picture.At(x, y)[2];
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    // The grey ramp's blue, 5Y / 4 limited to 31, has all its 5-bit steps
+    // (a SCREEN 8 pixel would have 4).
+    std::set<int> blues, chipBlues;
+    for (int x = 4; x < 256; ++x) blues.insert(run.picture.At(x, 10)[2]);
+    for (int luminance = 0; luminance < 32; ++luminance) chipBlues.insert(limit(5 * luminance >> 2) * 8);
+    EXPECT_EQ(blues, chipBlues);
+    EXPECT_EQ(run.picture.At(203, 104), (Rgb{224, 128, 64}));
 }

@@ -23,11 +23,24 @@ bool ReadPng(const std::string& path, Picture& out) {
 bool ReadBmp(const std::string& path, Picture& out) {
     std::ifstream f(path, std::ios::binary);
     std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (d.size() < 54 + 1024) return false;
+    if (d.size() < 54) return false;
     auto le32 = [&](size_t at) { return int(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24); };
     const int offset = le32(10);
     out.width = le32(18);
     out.height = le32(22);
+    const int bits = d[28] | d[29] << 8;
+    if (bits == 24) {
+        const int stride = (out.width * 3 + 3) & ~3;
+        if (d.size() < size_t(offset) + size_t(stride) * out.height) return false;
+        out.pixels.resize(size_t(out.width) * out.height);
+        for (int y = 0; y < out.height; y++)
+            for (int x = 0; x < out.width; x++) {
+                const size_t p = size_t(offset) + size_t(out.height - 1 - y) * stride + size_t(x) * 3;
+                out.pixels[size_t(y) * out.width + x] = {d[p + 2], d[p + 1], d[p]};
+            }
+        return true;
+    }
+    if (bits != 8 || d.size() < 54 + 1024) return false;
     const int stride = (out.width + 3) & ~3;
     if (d.size() < size_t(offset) + size_t(stride) * out.height) return false;
     out.pixels.resize(size_t(out.width) * out.height);

@@ -14,7 +14,8 @@ struct Picture {
 };
 
 bool ReadPng(const std::string& path, Picture& out);
-// Our screenshots: 8-bit BMP, palette of 256 BGR0 entries, rows bottom-up.
+// Our screenshots: 8-bit BMP (palette of 256 BGR0 entries) or 24-bit BMP
+// (blue, green, red), rows bottom-up.
 bool ReadBmp(const std::string& path, Picture& out);
 // An RGB PNG of the picture; false when the file cannot be written.
 bool WritePng(const std::string& path, const Picture& picture);

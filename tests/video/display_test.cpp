@@ -11,6 +11,8 @@ namespace {
 // A host display that keeps the last frame handed to it.
 struct CapturedFrame {
     std::vector<uint8_t> pixels;
+    std::vector<uint32_t> trueColour;   // the last true-colour frame
+    int trueFrames = 0;
     int width = 0, height = 0, frames = 0;
     Geometry geometry = Geometry::G320x200;
     PaletteEntry palette[256] = {};
@@ -26,6 +28,15 @@ void Capture(void* context, const uint8_t* pixels, int width, int height, int pi
     f->geometry = geometry;
     std::copy(palette, palette + 256, f->palette);
     f->frames++;
+}
+
+void CaptureTrueColour(void* context, const uint32_t* pixels, int width, int height, int pitch, Geometry geometry) {
+    auto* f = static_cast<CapturedFrame*>(context);
+    f->trueColour.assign(pixels, pixels + pitch * height);
+    f->width = width;
+    f->height = height;
+    f->geometry = geometry;
+    f->trueFrames++;
 }
 
 bool CanShow(void* context, int width, int height) {
@@ -99,6 +110,36 @@ TEST(Display, PictureGeometriesOfTheFourPcModes) {
                 ASSERT_EQ(at(x, y), want) << "x " << x << " y " << y;
             }
         }
+    }
+}
+
+// A picture with lines in true colour goes to a host that shows true colour
+// as such (gamma applied, the indexed lines through the palette), to one that
+// does not as its nearest indexed pixels.
+TEST(Display, TrueColourLinesReachTheHostInTrueColour) {
+    for (bool hostTakesTrueColour : {true, false}) {
+        Host host;
+        if (hostTakesTrueColour) host.platform.PresentTrueColourFrame = CaptureTrueColour;
+        auto m = MakeRenderMachine(3);
+        m->platform = &host.platform;
+        m->options.gamma = 2.0;
+        BuildGammaTable(*m);
+        SetScreenMode(*m, 8);
+        MarkBuffer(*m);
+        TrueColourLine(*m, 5)[7] = PackRgb(64, 128, 255);
+        ShowTrueColourLine(*m, 5, true);
+        PresentFrame(*m);
+        const int top = 10;   // 192 lines in the 256 x 212 picture
+        if (!hostTakesTrueColour) {
+            EXPECT_EQ(host.frame.frames, 1);
+            EXPECT_EQ(host.frame.pixels[(top + 5) * 256 + 7], Marked(7, 5));
+            continue;
+        }
+        ASSERT_EQ(host.frame.trueFrames, 1);
+        EXPECT_EQ(host.frame.trueColour[(top + 5) * 256 + 7], PackRgb(128, 181, 255));
+        const PaletteEntry& p = m->screen.DacShadow[Marked(8, 6)];   // an indexed line
+        const uint8_t* gamma = m->screen.GammaTable;
+        EXPECT_EQ(host.frame.trueColour[(top + 6) * 256 + 8], PackRgb(gamma[p.r], gamma[p.g], gamma[p.b]));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "render_fixture.h"
+#include "video/yjk.h"
 
 namespace {
 
@@ -175,7 +176,6 @@ void PokeYjkGroup(Machine& m, uint32_t address, const int y[4], int j, int k) {
 }
 
 uint8_t Screen8Nearest(int r, int g, int b) {
-    auto clampLevel = [](int v) { return v < 0 ? 0 : v > 31 ? 31 : v; };
     auto nearest = [](int v5, int step, int levels) {
         const int value = v5 * 255 / 31;
         int best = 0;
@@ -183,46 +183,86 @@ uint8_t Screen8Nearest(int r, int g, int b) {
             if (std::abs(l * step - value) < std::abs(best * step - value)) best = l;
         return best;
     };
-    return uint8_t(nearest(clampLevel(g), 32, 8) << 5 | nearest(clampLevel(r), 32, 8) << 2 |
-                   nearest(clampLevel(b), 64, 4));
+    return uint8_t(nearest(g, 32, 8) << 5 | nearest(r, 32, 8) << 2 | nearest(b, 64, 4));
 }
 
+// The chip's YJK colour of luminance y with j and k: 5-bit components, each
+// limited to 0-31 (blue rounded down).
+struct Colour5 {
+    int r, g, b;
+};
+Colour5 YjkColour(int y, int j, int k) {
+    auto limit = [](int v) { return v < 0 ? 0 : v > 31 ? 31 : v; };
+    return {limit(y + j), limit(y + k), limit(int(std::floor((5.0 * y - 2 * j - k) / 4)))};
+}
+
+// SCREEN 8 on the given model with R#25, as the YJK screens are set up.
+std::unique_ptr<Machine> MakeScreen8WithR25(uint8_t model, uint8_t r25) {
+    auto m = MakeRenderMachine();
+    m->options.model = model;
+    VdpReset(*m);
+    SetScreenMode(*m, 8);
+    WriteReg(*m, 25, r25);
+    return m;
+}
+
+// The true-colour pixel at column x of display line y.
+uint32_t TruePixel(Machine& m, int x, int y) {
+    return TrueColourLine(m, y)[(m.screen.BufferWidth - 256) / 2 + x];
+}
+
+// On the MSX2+ YJK bytes make 5-5-5 colours, shown in true colour (each
+// level times 8) one group to the right, the first four columns in the
+// border; an MSX2 shows the same bytes as SCREEN 8 pixels.
 TEST(RenderBitmap, YjkScreensDecodeOnlyOnTheMsx2Plus) {
     const int y[4] = {31, 20, 10, 0};
     const int j = 5, k = -7;
     for (uint8_t model : {1, 2}) {
-        auto m = MakeRenderMachine();
-        m->options.model = model;
-        VdpReset(*m);
-        SetScreenMode(*m, 8);
-        WriteReg(*m, 25, 0x08);
+        auto m = MakeScreen8WithR25(model, 0x08);
+        WriteReg(*m, 7, 0x03);
         PokeYjkGroup(*m, 0, y, j, k);
         RefreshScreen(*m, 0, 191);
+        EXPECT_EQ(TrueColourLineShown(*m, 0), model == 2);
         for (int i = 0; i < 4; ++i) {
-            const uint8_t raw = m->vdp.Vram[i];
-            const int blue = int(std::floor((5.0 * y[i] - 2 * j - k) / 4));
-            const uint8_t want = model == 2 ? Screen8Nearest(y[i] + j, y[i] + k, blue) : raw;
-            EXPECT_EQ(BufferPixel(*m, DisplayTopRow, i), want) << "model " << int(model) << " pixel " << i;
+            if (model == 1) {
+                EXPECT_EQ(BufferPixel(*m, DisplayTopRow, i), m->vdp.Vram[i]) << "pixel " << i;
+                continue;
+            }
+            const Colour5 c = YjkColour(y[i], j, k);
+            EXPECT_EQ(TruePixel(*m, YjkDelay + i, 0), PackRgb(c.r * 8, c.g * 8, c.b * 8)) << "pixel " << i;
+            EXPECT_EQ(BufferPixel(*m, DisplayTopRow, YjkDelay + i), Screen8Nearest(c.r, c.g, c.b)) << "pixel " << i;
+            EXPECT_EQ(BufferPixel(*m, DisplayTopRow, i), 0x03) << "border column " << i;
+            EXPECT_EQ(TruePixel(*m, i, 0), PackRgb(0, 0, 192)) << "border column " << i;
         }
     }
 }
 
 TEST(RenderBitmap, YaeBytesWithTheAttributeShowPaletteColours) {
-    auto m = MakeRenderMachine();
-    m->options.model = 2;
-    VdpReset(*m);
-    SetScreenMode(*m, 8);
+    auto m = MakeScreen8WithR25(2, 0x18);
     SetDistinctPalette(*m);
-    WriteReg(*m, 25, 0x18);
     // Pixel 1 is palette colour 6; the others have 4-bit luminances 15, 0, 8.
     PokeVram(*m, 0, {0xF0, 0x68, 0x00, 0x80});
     RefreshScreen(*m, 0, 191);
     const uint8_t* colour6 = m->vdp.VdpPalette[6];
-    const int blue6 = std::min((colour6[2] + 32) / 64, 3);
-    EXPECT_EQ(BufferPixel(*m, DisplayTopRow, 1), (colour6[1] >> 5) << 5 | (colour6[0] >> 5) << 2 | blue6);
-    EXPECT_EQ(BufferPixel(*m, DisplayTopRow, 0), 0xFF);   // Y = 30, J = K = 0: near white
-    EXPECT_EQ(BufferPixel(*m, DisplayTopRow, 2), 0x00);
-    EXPECT_EQ(BufferPixel(*m, DisplayTopRow, 3), Screen8Nearest(16, 16, 20));   // B = 5Y / 4
+    EXPECT_EQ(TruePixel(*m, YjkDelay + 1, 0), PackRgb(colour6[0], colour6[1], colour6[2]));
+    EXPECT_EQ(TruePixel(*m, YjkDelay + 0, 0), PackRgb(30 * 8, 30 * 8, 31 * 8));   // Y = 30, J = K = 0
+    EXPECT_EQ(TruePixel(*m, YjkDelay + 2, 0), PackRgb(0, 0, 0));
+    EXPECT_EQ(TruePixel(*m, YjkDelay + 3, 0), PackRgb(16 * 8, 16 * 8, 20 * 8));   // B = 5Y / 4
+}
+
+// Sprites over a YJK screen take the chip's GRAPHIC 7 sprite colours (its
+// data book's table) in true colour: colour 8 is green 4, red 7, blue 2.
+TEST(RenderBitmap, SpritesOverYjkTakeTheChipsGraphic7Colours) {
+    auto m = MakeScreen8WithR25(2, 0x08);
+    WriteReg(*m, 5, 0xEF);
+    WriteReg(*m, 6, 0x0F);
+    for (int row = 0; row < 8; ++row) m->vdp.Vram[0x7800 + row] = 0xFF;
+    for (int row = 0; row < 16; ++row) m->vdp.Vram[0x7400 + row] = 0x08;
+    PokeVram(*m, 0x7600, {9, 20, 0, 0x08, 216});
+    RefreshScreen(*m, 0, 191);
+    EXPECT_EQ(TruePixel(*m, 20, 10), PackRgb(7 * 32, 4 * 32, 2 * 32));
+    EXPECT_EQ(TruePixel(*m, 27, 17), PackRgb(7 * 32, 4 * 32, 2 * 32));
+    EXPECT_NE(TruePixel(*m, 28, 10), PackRgb(7 * 32, 4 * 32, 2 * 32));
 }
 
 }  // namespace
