@@ -13,8 +13,7 @@
 ; the first band's registers back.
 
         include "probe.inc"
-
-STEP    equ     0C300h                  ; the table entry of the next split
+        include "splits.inc"
 
 init:
         ld      hl, setup
@@ -36,72 +35,7 @@ init:
         ld      bc, 24
         ld      hl, 7600h
         call    copy_to_vram
-        ld      hl, handler
-        call    install_handler
-        call    first_band
-        ei
-forever:
-        halt
-        jr      forever
-
-handler:
-        push    af
-        push    bc
-        push    de
-        push    hl
-        ld      a, 1
-        call    read_status
-        rrca
-        jr      nc, not_line
-        ld      hl, (STEP)
-        call    apply_step
-        ld      (STEP), hl
-not_line:
-        xor     a
-        call    read_status
-        rlca
-        call    c, first_band
-handled:
-        pop     hl
-        pop     de
-        pop     bc
-        pop     af
-        ei
-        ret
-
-first_band:
-        ld      hl, top_band
-        call    apply_step
-        ld      hl, splits
-        ld      (STEP), hl
-        ret
-
-; One band's writes from (HL): register and value pairs, or 40h followed by a
-; palette entry and its two bytes, up to FFh; HL ends past the FFh.
-apply_step:
-        ld      a, (hl)
-        inc     hl
-        cp      0FFh
-        ret     z
-        cp      40h
-        jr      z, step_palette
-        ld      b, a
-        ld      a, (hl)
-        inc     hl
-        call    set_register
-        jr      apply_step
-step_palette:
-        ld      a, (hl)
-        inc     hl
-        ld      b, 16
-        call    set_register
-        ld      a, (hl)
-        inc     hl
-        out     (VDP_PALETTE), a
-        ld      a, (hl)
-        inc     hl
-        out     (VDP_PALETTE), a
-        jr      apply_step
+        jp      run_splits
 
 ; SCREEN 5 with line and frame interrupts, 212 lines, sprite tables at
 ; 7600h (attributes), 7400h (colours) and 7800h (shapes).
@@ -119,8 +53,8 @@ palette:
         db      11h, 1, 00h, 0, 11h, 6, 33h, 7, 17h, 1, 27h, 3, 51h, 1, 27h, 6
         db      71h, 1, 73h, 3, 61h, 6, 64h, 6, 11h, 4, 65h, 2, 55h, 5, 77h, 7
 
-; The register values of each band; the first one is also restored by the
-; frame interrupt. The line interrupt line is R#19 - R#23.
+; The register values of each band (run_splits); the line interrupt line is
+; R#19 - R#23.
 top_band:
         db      23, 0, 2, 1Fh, 7, 04h, 1, 60h, 8, 08h, 40h, 15, 77h, 7, 19, 40, 0FFh
 splits:

@@ -1,15 +1,18 @@
 // The band refresh run at every interrupt event: palette first, then the
-// current screen mode's renderer, the strips uncovered by the adjusts of
-// R#18 and, when the band ends the frame, the presentation.
+// current screen mode's renderer (scrolled horizontally on the V9958), the
+// sprites, the strips uncovered by the adjusts of R#18 and, when the band
+// ends the frame, the presentation.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "video/display.h"
+#include "video/horizontal_scroll.h"
 #include "video/palette.h"
 #include "video/render_common.h"
 #include "video/screen.h"
+#include "video/sprites.h"
 
 namespace {
 
@@ -37,6 +40,12 @@ void FillAdjustRows(Machine& m, int y2) {
                 static_cast<size_t>(std::abs(shift)) * width);
     for (int row = firstRow; row < firstRow + std::abs(shift) && row < MaxBufferRows; ++row)
         m.screen.TrueColourRow[row] = false;
+}
+
+// The graphic screens show sprites unless the display is off or R#8 SPD set.
+bool SpritesShown(const Machine& m) {
+    const int mode = m.vdp.ScreenMode;
+    return mode >= 1 && mode <= 8 && DisplayEnabled(m) && SpritesEnabled(m);
 }
 
 // Screens drawn whole at every band (text and multicolour).
@@ -69,7 +78,9 @@ void DrawBand(Machine& m, int y1, int y2) {
     uint8_t saved[8];
     std::memcpy(saved, origin - 8, 8);
     ForgetTrueColourBand(m, y1, y2);
-    ModeTable[m.vdp.ScreenMode].refresh(m, y1, y2);
+    if (HorizontalScrollOn(m)) DrawScrolledBand(m, y1, y2);
+    else ModeTable[m.vdp.ScreenMode].refresh(m, y1, y2);
+    if (SpritesShown(m)) DrawSprites(m, y1, y2);
     std::memcpy(origin - 8, saved, 8);
     if (shift != 0) FillShiftStrip(m, y1, y2, shift);
 }

@@ -8,7 +8,6 @@
 
 #include "video/render_common.h"
 #include "video/screen.h"
-#include "video/sprites.h"
 #include "video/yjk.h"
 
 namespace {
@@ -77,19 +76,6 @@ bool BlankBand(Machine& m, int y1, int y2, uint8_t border) {
     return true;
 }
 
-// SCREEN 6 shows the 4-bit colour of R#7 as two 2-bit ones: bits 3-2 on the
-// even pixel of each pair, bits 1-0 (BGColor) on the odd one. It is what
-// colour 0 shows (unless TP makes it palette colour 0) and the border. The
-// other screens have one backdrop for both.
-struct Backdrops {
-    uint8_t even, odd;
-};
-Backdrops BackdropsOf(const Machine& m) {
-    const uint8_t odd = BackdropPixel(m);
-    if (m.vdp.ScreenMode != 6) return {odd, odd};
-    return {PixelOf(m, (m.vdp.VdpRegs[7] >> 2) & 3), odd};
-}
-
 bool Transparent(const Machine& m) {
     return (m.vdp.VdpRegs[8] & 0x20) != 0;   // R#8 TP: colour 0 is palette colour 0
 }
@@ -98,10 +84,6 @@ bool Transparent(const Machine& m) {
 // backdrop of their pixel's parity; column WideLeft is pixel 0.
 void FillBackdropColumns(uint8_t* row, int from, int to, const Backdrops& b) {
     for (int x = from; x < to; ++x) row[x] = ((x - WideLeft) & 1) ? b.odd : b.even;
-}
-
-void FinishBand(Machine& m, int y1, int y2) {
-    if (SpritesEnabled(m)) DrawSprites(m, y1, y2);
 }
 
 // The 8 backdrop columns each side of a 512-pixel line, on its row and the
@@ -188,7 +170,6 @@ void RefreshWideScreen(Machine& m, int y1, int y2, int bytesPerLine, WideLineDra
         draw(even, odd, wide, VramLine(m, y, bytesPerLine), ScreenRow(m, y, wide ? WideLeft : CentredLeft(m)));
         if (wide) WideBorders(m, y, backdrops);
     }
-    FinishBand(m, y1, y2);
 }
 
 }  // namespace
@@ -199,7 +180,6 @@ void RefreshScreen5(Machine& m, int y1, int y2) {
     const bool bank = ColoursInBank(m);
     for (int y = y1; y <= y2; ++y)
         DrawScreen5Line(l, bank, VramLine(m, y, NarrowBytesPerLine), ScreenRow(m, y, CentredLeft(m)));
-    FinishBand(m, y1, y2);
 }
 
 void RefreshScreen6(Machine& m, int y1, int y2) {
@@ -238,5 +218,4 @@ void RefreshScreen8(Machine& m, int y1, int y2) {
         if (yjk) DrawYjkLine(m, y, src, yae);
         else std::memcpy(ScreenRow(m, y, CentredLeft(m)), src, WideBytesPerLine);
     }
-    FinishBand(m, y1, y2);
 }

@@ -20,6 +20,19 @@ inline uint8_t PixelOf(const Machine& m, int colour) {
 }
 inline uint8_t BackdropPixel(const Machine& m) { return PixelOf(m, m.vdp.BGColor); }
 
+// The backdrop pixels: SCREEN 6 shows the 4-bit colour of R#7 as two 2-bit
+// ones, bits 3-2 on the even pixel of each pair and bits 1-0 (BGColor) on
+// the odd one; it is what colour 0 shows (unless TP makes it palette colour
+// 0) and the border. The other screens have one backdrop for both.
+struct Backdrops {
+    uint8_t even, odd;
+};
+inline Backdrops BackdropsOf(const Machine& m) {
+    const uint8_t odd = BackdropPixel(m);
+    if (m.vdp.ScreenMode != 6) return {odd, odd};
+    return {PixelOf(m, (m.vdp.VdpRegs[7] >> 2) & 3), odd};
+}
+
 // Start of the buffer row of display line y (0-215).
 inline uint8_t* LineStart(Machine& m, int y) {
     return DisplayOrigin(m) + y * m.screen.BufferWidth;

@@ -1,11 +1,10 @@
 // SCREEN 1, 2, 3 and 4. SCREEN 1, 2 and 4 draw only the band and scroll
-// vertically by R#23 within 256 lines; SCREEN 3 is redrawn whole. Sprites
-// follow for the band unless R#8 SPD is set.
+// vertically by R#23 within 256 lines; SCREEN 3 is redrawn whole. The band
+// refresh draws the sprites over them.
 #include <cstring>
 
 #include "video/render_common.h"
 #include "video/screen.h"
-#include "video/sprites.h"
 
 namespace {
 
@@ -69,7 +68,6 @@ void DrawPatternScreen(Machine& m, const PatternTables& t, int y1, int y2) {
     } else {
         DrawPatternBand<false, Thirds>(m, t, y1, y2);
     }
-    if (SpritesEnabled(m)) DrawSprites(m, y1, y2);
 }
 
 // With BL clear the band shows only the border, without sprites.
@@ -129,5 +127,4 @@ void RefreshMulticolour(Machine& m, int y1, int y2) {
             for (int line = 1; line < 4; line++) std::memcpy(LineStart(m, firstLine + line) + x0, dst, ScreenWidth);
         }
     }
-    if (SpritesEnabled(m)) DrawSprites(m, y1, y2);
 }

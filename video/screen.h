@@ -88,6 +88,10 @@ struct ScreenState {
 
     // Copies of VRAM tables that run past the end of the address space.
     uint8_t TableScratch[3][0x2000] = {};
+    // One line of two pages' pictures, scrolled horizontally (two 512-pixel
+    // pages at the most), and its true colour.
+    uint8_t ScrollPixels[1024] = {};
+    uint32_t ScrollRgb[1024] = {};
 };
 
 // Start-up and shutdown of the screen buffer (screen buffer and host picture).

@@ -99,6 +99,7 @@ TEST(ScreenSplits, SavedPictureIsTheHotKeyPicture) {
     struct Program { const char* arguments; std::string file; int frames; };
     const Program programs[] = {
         {"-msx2", RomDir + "/split_probe.rom", 250},
+        {"-msx2+", RomDir + "/hscroll_probe.rom", 260},
         {"-msx2", data + "hra1129-msx-demos/msx_logo/msx_demo.rom", 300},
         {"-msx2", data + "hra1129-msx-demos/msx_logo2/msx_demo.rom", 451},
         {"-msx2", data + "hra1129-msx-demos/bitmap_char/bmp_sprite.rom", 250},

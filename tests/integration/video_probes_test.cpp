@@ -197,3 +197,28 @@ TEST(VideoProbes, YjkGradientInTrueColour) {
     EXPECT_EQ(blues, chipBlues);
     EXPECT_EQ(run.picture.At(203, 104), (Rgb{224, 128, 64}));
 }
+
+// The V9958's horizontal scroll, split at a line interrupt: above the split
+// column x shows dot x + 13 of page 0 after 3 columns of border; below, dot
+// x + 240 over pages 0 and 1 (SP2) after the 8 masked columns. The V9938
+// does not scroll.
+TEST(VideoProbes, HorizontalScrollOfTheV9958) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    constexpr int Levels[16][3] = {
+        {0, 0, 0}, {0, 0, 0}, {1, 6, 1}, {3, 7, 3}, {1, 1, 7}, {2, 3, 7}, {5, 1, 1}, {2, 6, 7},
+        {7, 1, 1}, {7, 3, 3}, {6, 6, 1}, {6, 6, 4}, {1, 4, 1}, {6, 2, 5}, {5, 5, 5}, {7, 7, 7},
+    };
+    auto colour = [&](int c) { return Rgb{Levels[c][0] * 32, Levels[c][1] * 32, Levels[c][2] * 32}; };
+    // Dot d of the two pages: stripes of 8, page 1's shifted by 7 colours.
+    auto dot = [&](int d) { return colour(d < 256 ? 2 + (d / 8) % 14 : 2 + ((d - 256) / 8 + 7) % 14); };
+    for (const char* model : {"-msx2+", "-msx2"}) {
+        const bool v9958 = std::string(model) == "-msx2+";
+        const ProbeRun run = RunProbe("hscroll_probe.rom", model, 300);
+        for (int x = 0; x < 256; ++x) {
+            const Rgb top = !v9958 ? dot(x) : x < 3 ? colour(0) : dot((x + 13) % 256);
+            const Rgb bottom = !v9958 ? dot(x) : x < 8 ? colour(0) : dot((x + 240) % 512);
+            ASSERT_EQ(run.picture.At(x, 50), top) << model << " line 50, x " << x;
+            ASSERT_EQ(run.picture.At(x, 150), bottom) << model << " line 150, x " << x;
+        }
+    }
+}
