@@ -97,11 +97,9 @@ uint32_t HostColour(const ScreenState& s, uint32_t rgb) {
 
 // Whether any line the picture shows is in true colour.
 bool ShowsTrueColour(const Machine& m, const PictureLayout& layout) {
-    for (int y = 0; y < layout.lines; y++) {
-        const int row = DisplayTopRow + y;
-        if (row < MaxBufferRows && m.screen.TrueColourRow[row]) return true;
-    }
-    return false;
+    const bool* first = m.screen.TrueColourRow + DisplayTopRow;
+    const bool* end = first + std::min(layout.lines, MaxBufferRows - DisplayTopRow);
+    return std::find(first, end, true) != end;
 }
 
 void ComposePicture(Machine& m, const PictureLayout& layout) {

@@ -39,10 +39,6 @@ uint32_t PageBit(const Machine& m) {
     return uint32_t(mode.r2Mask & -mode.r2Mask) << mode.nameShift;
 }
 
-bool WholeScreenRenderer(int mode) {
-    return mode == 3;   // multicolour: every line at every band
-}
-
 // The line's picture into the scratch line from pixel `at`, with its true
 // colour where it has it.
 void CopySpan(Machine& m, int y, const Span& s, int at) {
@@ -95,7 +91,7 @@ void DrawScrolledBand(Machine& m, int y1, int y2) {
     const int width = (twoPages ? 2 : 1) * s.Pixels();
     const int fine = v.VdpRegs[27] & 0x07;
     const int offset = ((8 * (v.VdpRegs[26] & 0x3F) - fine) * s.pixelsPerDot % width + width) % width;
-    if (WholeScreenRenderer(v.ScreenMode)) {
+    if (DrawsWholeScreen(v.ScreenMode)) {
         y1 = 0;
         y2 = LastDisplayLine(m);
     }

@@ -48,18 +48,15 @@ bool SpritesShown(const Machine& m) {
     return mode >= 1 && mode <= 8 && DisplayEnabled(m) && SpritesEnabled(m);
 }
 
-// Screens drawn whole at every band (text and multicolour).
-bool DrawsWholeScreen(int mode) {
-    return mode == 0 || mode == 3 || mode == 9;
-}
-
 // The rows the band's renderer draws are indexed until it says otherwise.
 void ForgetTrueColourBand(Machine& m, int y1, int y2) {
     if (DrawsWholeScreen(m.vdp.ScreenMode)) {
         y1 = 0;
         y2 = MaxDisplayLine;
     }
-    for (int y = y1; y <= y2; ++y) ShowTrueColourLine(m, y, false);
+    const int first = std::clamp(BufferRowOf(m, y1), 0, MaxBufferRows);
+    const int end = std::clamp(BufferRowOf(m, y2) + 1, first, MaxBufferRows);
+    std::fill(m.screen.TrueColourRow + first, m.screen.TrueColourRow + end, false);
 }
 
 // The palette first, then the screen mode's renderer and the strip a

@@ -20,6 +20,11 @@ inline uint8_t PixelOf(const Machine& m, int colour) {
 }
 inline uint8_t BackdropPixel(const Machine& m) { return PixelOf(m, m.vdp.BGColor); }
 
+// Screens whose renderer draws every line at every band (text, multicolour).
+inline bool DrawsWholeScreen(int mode) {
+    return mode == 0 || mode == 3 || mode == 9;
+}
+
 // The backdrop pixels: SCREEN 6 shows the 4-bit colour of R#7 as two 2-bit
 // ones, bits 3-2 on the even pixel of each pair and bits 1-0 (BGColor) on
 // the odd one; it is what colour 0 shows (unless TP makes it palette colour
