@@ -11,11 +11,11 @@ TEST(Program, HelpPagePausesEveryScreenAndFails) {
     ProgramResult r = RunHeadless("-help");
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> lines = SplitLines(r.output);
-    // Three banner lines, 90 help lines, three pauses each followed by a
-    // blank line; the last screen ends the page without one.
-    ASSERT_EQ(lines.size(), 3u + 90u + 3u * 2u) << r.output;
+    // Three banner lines, 93 help lines, four pauses each followed by a
+    // blank line.
+    ASSERT_EQ(lines.size(), 3u + 93u + 4u * 2u) << r.output;
     EXPECT_EQ(lines[3], "Usage: tavo [-option1 [-option2...]] [filename1] [filename2]");
-    int pauses[] = {3 + 21, 3 + 44 + 2, 3 + 67 + 4};
+    int pauses[] = {3 + 21, 3 + 44 + 2, 3 + 67 + 4, 3 + 90 + 6};
     for (int at : pauses) EXPECT_EQ(lines[at], "-- More --") << at;
     EXPECT_EQ(lines.back(), "                              - Select PC Speaker channel list [3,2,1]");
 }
