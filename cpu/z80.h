@@ -49,6 +49,17 @@ struct Z80Bus {
     void (*OutPort)(void* context, uint16_t port, uint8_t value) = nullptr;
     int (*LineTick)(void* context) = nullptr;   // returns an interrupt request code
     void (*BiosTrap)(void* context, Z80Cpu& cpu) = nullptr;
+    // Ports that the busiest I/O goes through (a video chip's data and
+    // control ports): DirectPortCount ports from DirectPortBase (low byte)
+    // are written and read through these functions straight away, without
+    // OutPort's or InPort's dispatch. They see the instruction's cycle
+    // counter like OutPort and InPort, but may neither change it nor switch
+    // the page table.
+    uint8_t DirectPortBase = 0;
+    uint8_t DirectPortCount = 0;   // at most MaxDirectPorts; 0: none
+    static constexpr int MaxDirectPorts = 2;
+    void (*DirectOut[MaxDirectPorts])(void* context, uint8_t value) = {};
+    uint8_t (*DirectIn[MaxDirectPorts])(void* context) = {};
 };
 
 using Z80CycleTable = std::array<int32_t, 256>;

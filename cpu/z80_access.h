@@ -196,9 +196,20 @@ Z80_INLINE void WriteMemory(Z& z, uint16_t address, uint8_t value) {
     AfterBus(z);
 }
 
+// Which of the bus's direct ports a port is, or DirectPortCount and above
+// for none.
+template <class Z>
+Z80_INLINE unsigned DirectPort(const Z& z, uint16_t port) {
+    return static_cast<uint8_t>(port - z.bus.DirectPortBase);
+}
+
+// A direct port sees the cycle counter too, but switches no page table: the
+// program counter's window stands.
 template <class Z>
 Z80_INLINE uint8_t InPort(Z& z, uint16_t port) {
     BeforeBus(z);
+    const unsigned direct = DirectPort(z, port);
+    if (direct < z.bus.DirectPortCount) return z.bus.DirectIn[direct](z.bus.context);
     uint8_t v = z.bus.InPort(z.bus.context, port);
     AfterBus(z);
     return v;
@@ -207,6 +218,11 @@ Z80_INLINE uint8_t InPort(Z& z, uint16_t port) {
 template <class Z>
 Z80_INLINE void OutPort(Z& z, uint16_t port, uint8_t value) {
     BeforeBus(z);
+    const unsigned direct = DirectPort(z, port);
+    if (direct < z.bus.DirectPortCount) {
+        z.bus.DirectOut[direct](z.bus.context, value);
+        return;
+    }
     z.bus.OutPort(z.bus.context, port, value);
     AfterBus(z);
 }

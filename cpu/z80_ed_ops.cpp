@@ -3,7 +3,7 @@
 // which the patched system ROMs hand a service to the machine.
 #include <utility>
 
-#include "cpu/z80_access.h"
+#include "cpu/z80_block_io.h"
 
 namespace {
 
@@ -59,12 +59,7 @@ inline void BlockOp(Z80& z) {
                                         (c.BC.w ? FlagPV : 0));
         if (repeats && c.BC.w && r != 0) Repeat(z);
     } else {
-        --c.BC.b.h;
-        if constexpr (Zf == 2) WriteMemory(z, c.HL.w, InPort(z, PortBC(c)));
-        else OutPort(z, PortBC(c), ReadMemory(z, c.HL.w));
-        c.HL.w += step;
-        c.AF.b.l = c.BC.b.h == 0 ? (FlagZ | FlagN) : FlagN;
-        if (repeats && c.BC.b.h) Repeat(z);
+        BlockIo<0xA0 | Y << 3 | Zf>(z);
     }
 }
 

@@ -2,7 +2,7 @@
 // the interrupt logic with the instructions bound up with it (EI, DI, HALT).
 #include <cstdlib>
 
-#include "cpu/z80_access.h"
+#include "cpu/z80_block_io.h"
 #include "cpu/z80_main_ops.h"
 
 namespace {
@@ -30,10 +30,49 @@ inline void SkipIdleLoop(Z80Fast& z) {
     z.started += repeats;
 }
 
+// A processor halted on its HALT with no interrupt taken at the slice end
+// runs that HALT again as the whole of the next slice.
+inline bool StaysHalted(const Z80& z) {
+    const uint16_t pc = z.regs.PC.w;
+    return z.regs.Halted && z.bus.PageTable[pc >> 13][pc & 0x1FFF] == 0x76;
+}
+
+// That slice without entering the run loop: one instruction, one step of R,
+// HALT's cycles charged and the slice's remainder given up, the slice's
+// budget added for the next.
+inline void RepeatHalt(Z80& z) {
+    ++z.regs.RCounter;
+    ++z.InstructionCount;
+    int32_t left = z.CycleCounter - z.CyclesMain[0x76];
+    if (left > 0) left = 0;
+    z.CycleCounter = left + z.TickPeriod;
+}
+
+// INI, OUTI, INIR and OTIR (ED A2, A3, B2, B3) run in the run loop, without
+// the prefix's dispatch on the processor record; the rest of ED there.
+[[gnu::always_inline]] inline void EdInstruction(Z80Fast& z) {
+    const uint8_t op = z.offset < Z80Fast::WindowSize ? z.code[z.offset] : 0;
+    if ((op & 0xEE) != 0xA2) {
+        RunOnRecord(z, &EdPrefix);
+        return;
+    }
+    ++z.offset;
+    ++z.regs.RCounter;
+    z.CycleCounter -= z.home.CyclesEd[op];
+    switch (op) {
+    case 0xA2: BlockIo<0xA2>(z); break;
+    case 0xA3: BlockIo<0xA3>(z); break;
+    case 0xB2: BlockIo<0xB2>(z); break;
+    default: BlockIo<0xB3>(z); break;
+    }
+}
+
 // JR $ is 18h FEh: the jump of -2 lands on its own opcode.
 template <int Op>
 [[gnu::always_inline]] inline void Execute(Z80Fast& z) {
-    if constexpr (Op == 0x18) {
+    if constexpr (Op == 0xED) {
+        EdInstruction(z);
+    } else if constexpr (Op == 0x18) {
         const bool idle = z.offset < Z80Fast::WindowSize && z.code[z.offset] == 0xFE;
         z80ops::MainOp<Op, UseHL>(z);
         if (idle) SkipIdleLoop(z);
@@ -91,9 +130,13 @@ slice:
     z.CycleCounter += home.TickPeriod;
     z.Store();
     if (!sliceEnd) return;
-    sliceEnd(context);
-    if (!home.RunFlag) return;
-    home.RunFlag = 1;
+    for (;;) {
+        sliceEnd(context);
+        if (!home.RunFlag) return;
+        home.RunFlag = 1;
+        if (!StaysHalted(home)) break;
+        RepeatHalt(home);
+    }
     z.Load();
     goto slice;
 }

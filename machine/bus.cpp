@@ -42,12 +42,13 @@ void BusBiosTrap(void* context, Z80Cpu& cpu) {
     BiosTrap(Owner(context), cpu);
 }
 
-// The end of each slice, with the sound and the VDP's LineTick called
-// directly rather than through the bus.
+// The end of each slice, with the sound and the VDP's LineTick in line
+// rather than through the bus: most slice ends only count.
 void EndSlice(void* context) {
     Machine& m = Owner(context);
-    SoundLineTick(m);
-    RaiseInterrupt(m.cpu, QuickLineTick(m, m.vdp));
+    SoundLineTick(m, m.sound);
+    const int request = QuickLineTick(m, m.vdp);
+    if (request != IrqNone) RaiseInterrupt(m.cpu, request);
 }
 
 }  // namespace
@@ -66,4 +67,5 @@ void ConnectBus(Machine& m) {
     bus.OutPort = BusOutPort;
     bus.LineTick = BusLineTick;
     bus.BiosTrap = BusBiosTrap;
+    ConnectDirectPorts(bus);
 }

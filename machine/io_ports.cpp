@@ -155,6 +155,16 @@ uint8_t InPort(Machine& m, uint16_t port) {
     return InTable[low](m, low);
 }
 
+void ConnectDirectPorts(Z80Bus& bus) {
+    static_assert(Z80Bus::MaxDirectPorts >= 2);
+    bus.DirectPortBase = 0x98;
+    bus.DirectPortCount = 2;
+    bus.DirectOut[0] = [](void* m, uint8_t value) { OutVdpData(*static_cast<Machine*>(m), 0x98, value); };
+    bus.DirectOut[1] = [](void* m, uint8_t value) { OutVdpControl(*static_cast<Machine*>(m), 0x99, value); };
+    bus.DirectIn[0] = [](void* m) { return InVdpData(*static_cast<Machine*>(m), 0x98); };
+    bus.DirectIn[1] = [](void* m) { return InVdpStatus(*static_cast<Machine*>(m), 0x99); };
+}
+
 void ResetPsgRegisters(Machine& m) {
     for (uint8_t& r : m.io.PsgRegisters) r = 0;
     m.io.PsgRegisters[7] = 0xFD;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 struct Machine;
+struct Z80Bus;
 
 struct IoState {
     // One byte per keyboard row, a 0 bit for a pressed key. Written by the
@@ -37,6 +38,9 @@ bool StreamIsTerminal(FILE* stream);
 
 void OutPort(Machine& m, uint16_t port, uint8_t value);
 uint8_t InPort(Machine& m, uint16_t port);
+// The VDP's data and control ports (98h, 99h) as the processor's direct
+// ports: the same handlers as the port map's, without its dispatch.
+void ConnectDirectPorts(Z80Bus& bus);
 
 // Power-on state of the ports: no key pressed, joysticks at rest, the PSG
 // registers as after reset, the latches and the clock's mode register 0.

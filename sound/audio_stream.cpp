@@ -34,6 +34,7 @@ void OpenAudioStream(Machine& m, int rate, int bits, int blockLength) {
     s.bits = bits == 8 ? 8 : 16;
     s.blockLength = blockLength < 4 ? 4 : blockLength > MaxBlockLength ? MaxBlockLength : blockLength;
     s.elapsed = 0;
+    s.blockTime = BlockTime(m, s);
     s.ditherSeed = DitherSeed;
     s.sourceCount = 0;
     s.blocks = 0;
@@ -70,13 +71,9 @@ void StopAudioOutput(Machine& m) {
     s.sourceCount = 0;
 }
 
-void AdvanceAudioTime(Machine& m) {
-    AudioStream& s = m.sound.stream;
-    if (!s.open) return;
-    s.elapsed += uint64_t(s.rate);
-    const uint64_t blockTime = BlockTime(m, s);
-    while (s.elapsed >= blockTime) {
-        s.elapsed -= blockTime;
+void RenderDueBlocks(Machine& m, AudioStream& s) {
+    while (s.elapsed >= s.blockTime) {
+        s.elapsed -= s.blockTime;
         RenderAudioBlock(m);
     }
 }

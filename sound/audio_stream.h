@@ -22,6 +22,7 @@ struct AudioStream {
     int bits = 16;              // 16: signed little-endian; 8: unsigned
     int blockLength = 0;
     uint64_t elapsed = 0;       // emulated time since the last block, in line ticks x rate
+    uint64_t blockTime = 0;     // one block's time in the same unit, set when opened
     uint32_t ditherSeed = 0;
     AudioRender sources[MaxAudioSources] = {};
     int sourceCount = 0;
@@ -40,8 +41,15 @@ void AddAudioSource(Machine& m, AudioRender render);
 // no card, the default one; the PC speaker as a source; the host's output.
 void StartAudioOutput(Machine& m);
 void StopAudioOutput(Machine& m);
-// One line tick (a third of a scanline) of emulated time has passed.
-void AdvanceAudioTime(Machine& m);
+// Renders the blocks that the line ticks so far have completed.
+void RenderDueBlocks(Machine& m, AudioStream& s);
+// One line tick (a third of a scanline) of emulated time has passed; it is
+// counted in line, at every tick, and only a completed block does more.
+inline void AdvanceAudioTime(Machine& m, AudioStream& s) {
+    if (!s.open) return;
+    s.elapsed += uint64_t(s.rate);
+    if (s.elapsed >= s.blockTime) RenderDueBlocks(m, s);
+}
 // Renders and delivers one block now.
 void RenderAudioBlock(Machine& m);
 

@@ -64,8 +64,13 @@ void SoundPsgRead(Machine& m);
 void SelectSoundDriver(Machine& m);
 // Exit: the current driver's Shutdown, then the output stops.
 void ShutdownSound(Machine& m);
-// Called once per line tick (a third of a scanline) of emulated time.
+// Called once per line tick (a third of a scanline) of emulated time; the
+// machine's slice end has the inline form.
 void SoundLineTick(Machine& m);
+inline void SoundLineTick(Machine& m, SoundState& sound) {
+    sound.engine.lineTicks++;
+    AdvanceAudioTime(m, sound.stream);
+}
 
 // The sound log (-logsnd): opened at start with its header, closed at exit.
 void OpenSoundLog(Machine& m);

@@ -150,6 +150,5 @@ void ShutdownSound(Machine& m) {
 }
 
 void SoundLineTick(Machine& m) {
-    m.sound.engine.lineTicks++;
-    AdvanceAudioTime(m);
+    SoundLineTick(m, m.sound);
 }

@@ -1,0 +1,63 @@
+// INI, OUTI and their repeating forms INIR and OTIR (ED A2, A3, B2, B3), for
+// the ED handlers and for the run loop, which runs them without the prefix's
+// dispatch: the VDP's data port is fed this way every frame. Internal to the
+// processor core.
+#pragma once
+#include <type_traits>
+
+#include "cpu/z80_access.h"
+
+// One byte between (HL) and port BC: B counts down first, HL steps by Step.
+template <bool Input, int Step, class Z>
+Z80_INLINE void TransferByte(Z& z) {
+    Z80Cpu& c = z.regs;
+    --c.BC.b.h;
+    if constexpr (Input) WriteMemory(z, c.HL.w, InPort(z, c.BC.w));
+    else OutPort(z, c.BC.w, ReadMemory(z, c.HL.w));
+    c.HL.w = static_cast<uint16_t>(c.HL.w + Step);
+    c.AF.b.l = c.BC.b.h == 0 ? (FlagZ | FlagN) : FlagN;
+}
+
+// Inside the run loop, on a direct port, the repetitions that the slice
+// still holds run here, each charged, counted and stepping R (its ED
+// prefix's step too) as the run loop would run it: nothing between them can
+// see the difference, no interrupt being taken inside a slice. (After EI the
+// handlers run on the record, one repetition at a time: a pending interrupt
+// is taken right after it.)
+template <int Op, bool Input, int Step>
+Z80_INLINE void RunRepetitions(Z80Fast& z) {
+    Z80Cpu& c = z.regs;
+    const int32_t cost = z.home.CyclesMain[0xED] + z.home.CyclesEd[Op];
+    const auto opcodes = static_cast<uint16_t>(z.PC() - 2);
+    while (z.CycleCounter > 0) {
+        ++z.started;
+        ++c.RCounter;
+        z.CycleCounter -= cost;
+        TransferByte<Input, Step>(z);
+        if (c.BC.b.h == 0) return;
+        z.CycleCounter -= 5;
+        // An input that lands on the instruction's own two bytes: the next
+        // repetition is fetched anew.
+        if (Input && static_cast<uint16_t>(c.HL.w - Step - opcodes) < 2) return;
+    }
+}
+
+// Opcodes A2h, A3h, AAh, ABh and the repeating B2h, B3h, BAh, BBh, after the
+// opcode byte is fetched and charged. A repetition steps back onto the ED
+// prefix, so that each is an instruction of its own for the run loop.
+template <int Op, class Z>
+Z80_INLINE void BlockIo(Z& z) {
+    constexpr int y = (Op >> 3) & 7;
+    constexpr bool input = (Op & 1) == 0;
+    constexpr int step = (y & 1) ? -1 : 1;
+    constexpr bool repeats = y >= 6;
+    Z80Cpu& c = z.regs;
+    TransferByte<input, step>(z);
+    if (!repeats || c.BC.b.h == 0) return;
+    z.CycleCounter -= 5;
+    if constexpr (std::is_same_v<Z, Z80Fast>) {
+        if (DirectPort(z, c.BC.w) < z.bus.DirectPortCount) RunRepetitions<Op, input, step>(z);
+        if (c.BC.b.h == 0) return;
+    }
+    StepPC(z, -2);
+}
