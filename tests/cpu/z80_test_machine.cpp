@@ -25,9 +25,28 @@ void Write(void* context, uint16_t address, uint8_t value) {
 // A port reads back the high byte of its address, so tests see which address
 // the instruction put on the bus.
 uint8_t In(void* context, uint16_t port) {
-    Of(context).busCycleCounters.push_back(Of(context).cpu.CycleCounter);
-    Of(context).portReads.push_back(port);
+    TestMachine& t = Of(context);
+    t.busCycleCounters.push_back(t.cpu.CycleCounter);
+    t.portReads.push_back(port);
+    if (t.inputCount >= 0) return static_cast<uint8_t>(t.inputCount++ & 0x0F);
     return static_cast<uint8_t>(port >> 8);
+}
+
+template <uint8_t Port>
+void DirectOut(void* context, uint8_t value) {
+    TestMachine& t = Of(context);
+    ++t.directAccesses;
+    t.busCycleCounters.push_back(t.cpu.CycleCounter);
+    t.portWrites.push_back({Port, value});
+}
+
+template <uint8_t Port>
+uint8_t DirectIn(void* context) {
+    TestMachine& t = Of(context);
+    ++t.directAccesses;
+    t.busCycleCounters.push_back(t.cpu.CycleCounter);
+    t.portReads.push_back(Port);
+    return static_cast<uint8_t>(t.inputCount++ & 0x0F);
 }
 
 void Out(void* context, uint16_t port, uint8_t value) {
@@ -60,6 +79,15 @@ TestMachine::TestMachine() {
     cpu.PendingIrq = &pendingIrq;
     ResetCpu(cpu);
     cpu.regs.RCounter = 0;
+}
+
+void TestMachine::UseDirectPorts() {
+    cpu.bus.DirectPortBase = 0x98;
+    cpu.bus.DirectPortCount = 2;
+    cpu.bus.DirectOut[0] = DirectOut<0x98>;
+    cpu.bus.DirectOut[1] = DirectOut<0x99>;
+    cpu.bus.DirectIn[0] = DirectIn<0x98>;
+    cpu.bus.DirectIn[1] = DirectIn<0x99>;
 }
 
 void TestMachine::Poke(uint16_t address, std::initializer_list<uint8_t> bytes) {

@@ -28,6 +28,15 @@ struct TestMachine {
     // window switchWindow, as a slot or mapper switch does.
     uint8_t* switchTo = nullptr;
     int switchWindow = 0;
+    // When 0 or more, a port read returns this count (low four bits) and
+    // steps it, whatever the port; otherwise the port's high byte.
+    int inputCount = -1;
+    // Accesses that came through the bus's direct ports (see UseDirectPorts).
+    int directAccesses = 0;
+
+    // Ports 98h and 99h as the bus's direct ports, recording into the same
+    // lists as OutPort and InPort (port numbers without their high byte).
+    void UseDirectPorts();
 
     TestMachine();
     TestMachine(const TestMachine&) = delete;

@@ -1,0 +1,129 @@
+// The bus's direct ports and the run loop's shortcuts (the block I/O
+// instructions without the ED dispatch, the repetitions of OTIR and INIR run
+// as one loop, a HALT repeated at the slice end) against the plain path: the
+// same program on two processors must leave the same registers, counts,
+// cycles, memory and accesses, each access seeing the same cycle counter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tests/cpu/z80_test_machine.h"
+
+namespace {
+
+void ExpectSameRegisters(const Z80Cpu& a, const Z80Cpu& b) {
+    const Z80Pair Z80Cpu::*pairs[] = {&Z80Cpu::AF, &Z80Cpu::BC, &Z80Cpu::DE, &Z80Cpu::HL,
+                                      &Z80Cpu::IX, &Z80Cpu::IY, &Z80Cpu::PC, &Z80Cpu::SP,
+                                      &Z80Cpu::AltAF, &Z80Cpu::AltBC, &Z80Cpu::AltDE, &Z80Cpu::AltHL};
+    for (auto pair : pairs) EXPECT_EQ((a.*pair).w, (b.*pair).w);
+    EXPECT_EQ(a.IFF1, b.IFF1);
+    EXPECT_EQ(a.IFF2, b.IFF2);
+    EXPECT_EQ(a.Halted, b.Halted);
+    EXPECT_EQ(a.RCounter, b.RCounter);
+}
+
+void ExpectSameRun(const TestMachine& a, const TestMachine& b) {
+    ExpectSameRegisters(a.cpu.regs, b.cpu.regs);
+    EXPECT_EQ(a.cpu.InstructionCount, b.cpu.InstructionCount);
+    EXPECT_EQ(a.cpu.CycleCounter, b.cpu.CycleCounter);
+    EXPECT_EQ(a.lineTicks, b.lineTicks);
+    EXPECT_EQ(std::memcmp(a.memory, b.memory, sizeof a.memory), 0);
+    ASSERT_EQ(a.portWrites.size(), b.portWrites.size());
+    for (size_t i = 0; i < a.portWrites.size(); ++i) {
+        EXPECT_EQ(a.portWrites[i].address & 0xFF, b.portWrites[i].address & 0xFF) << i;
+        EXPECT_EQ(a.portWrites[i].value, b.portWrites[i].value) << i;
+    }
+    ASSERT_EQ(a.portReads.size(), b.portReads.size());
+    for (size_t i = 0; i < a.portReads.size(); ++i) EXPECT_EQ(a.portReads[i] & 0xFF, b.portReads[i] & 0xFF) << i;
+    EXPECT_EQ(a.busCycleCounters, b.busCycleCounters);
+}
+
+// Slices of 77 cycles, the line tick between them, as the machine runs.
+void RunSlicesOf77(TestMachine& t, int slices) {
+    t.cpu.TickPeriod = 77;
+    t.cpu.CycleCounter = 77;
+    for (int i = 0; i < slices; ++i) RunSlice(t.cpu);
+}
+
+}  // namespace
+
+TEST(Z80DirectPorts, BlockAndSingleIoAsThroughThePortMap) {
+    const std::initializer_list<uint8_t> program = {
+        0x21, 0x00, 0x80,         // LD HL,8000h
+        0x01, 0x98, 0x00,         // LD BC,0098h: 256 bytes
+        0xED, 0xB3,               // OTIR, across many slices
+        0x3E, 0x55,               // LD A,55h
+        0xD3, 0x98,               // OUT (98h),A
+        0xD3, 0x99,               // OUT (99h),A
+        0xDB, 0x99,               // IN A,(99h)
+        0x0E, 0x98,               // LD C,98h
+        0xED, 0xA3, 0xED, 0xA3,   // OUTI, OUTI
+        0x06, 0x30,               // LD B,30h
+        0x21, 0x00, 0x90,         // LD HL,9000h
+        0xED, 0xB2,               // INIR
+        0xED, 0xA2,               // INI
+        0x0E, 0x99,               // LD C,99h
+        0xED, 0x79,               // OUT (C),A
+        0xED, 0x58,               // IN E,(C)
+        0x01, 0xA0, 0x05,         // LD BC,05A0h: a port of the port map
+        0xED, 0xB3,               // OTIR
+        0x21, 0x2C, 0x00,         // LD HL,002Ch: up to INIR's own bytes
+        0x01, 0x98, 0x10,         // LD BC,1098h
+        0xED, 0xB2,               // INIR at 0030h, overwriting itself
+        0x76,                     // HALT
+    };
+    auto direct = std::make_unique<TestMachine>();
+    auto plain = std::make_unique<TestMachine>();
+    direct->UseDirectPorts();
+    for (TestMachine* t : {direct.get(), plain.get()}) {
+        t->Poke(0x0000, program);
+        for (int i = 0; i < 256; ++i) t->memory[0x8000 + i] = static_cast<uint8_t>(i * 7);
+        t->inputCount = 0;
+        RunSlicesOf77(*t, 120);
+    }
+    ExpectSameRun(*direct, *plain);
+    EXPECT_GT(direct->directAccesses, 256 + 3 + 0x30);
+    EXPECT_EQ(plain->directAccesses, 0);
+    EXPECT_EQ(direct->cpu.regs.Halted, 1);
+}
+
+// Interrupts every tenth slice wake a program that waits in HALT: the slices
+// the processor stays halted are repeated at the slice end by RunSlices,
+// and one slice at a time by RunSlice.
+TEST(Z80DirectPorts, HaltRepeatedAtTheSliceEndCountsAsInTheRunLoop) {
+    auto tick = [](void* context) {
+        TestMachine& t = *static_cast<TestMachine*>(context);
+        return ++t.lineTicks % 10 == 0 ? 0xFF : IrqNone;
+    };
+    const std::initializer_list<uint8_t> program = {
+        0xED, 0x56,   // IM 1
+        0xFB,         // EI
+        0x76,         // HALT
+        0x18, 0xFD,   // JR back to the HALT
+    };
+    const std::initializer_list<uint8_t> handler = {0x14, 0xFB, 0xED, 0x4D};   // INC D; EI; RETI
+    constexpr int Slices = 95;
+    auto together = std::make_unique<TestMachine>();
+    auto one = std::make_unique<TestMachine>();
+    for (TestMachine* t : {together.get(), one.get()}) {
+        t->Poke(0x0000, program);
+        t->Poke(0x0038, handler);
+        t->cpu.bus.LineTick = tick;
+        t->cpu.TickPeriod = 77;
+        t->cpu.CycleCounter = 77;
+    }
+    for (int i = 0; i < Slices; ++i) RunSlice(one->cpu);
+    RunSlices(
+        together->cpu,
+        [](void* context) {
+            TestMachine& t = *static_cast<TestMachine*>(context);
+            RaiseInterrupt(t.cpu, t.cpu.bus.LineTick(context));
+            if (t.lineTicks == Slices) t.cpu.RunFlag = 0;
+        },
+        together.get());
+    ExpectSameRun(*together, *one);
+    EXPECT_EQ(together->cpu.regs.DE.b.h, Slices / 10);
+    EXPECT_EQ(together->cpu.regs.Halted, 1);
+}
