@@ -30,6 +30,14 @@ inline void SkipIdleLoop(Z80Fast& z) {
     z.started += repeats;
 }
 
+// The machine's part between two slices; false when the run stops after it.
+inline bool EndOfSlice(Z80& home, Z80SliceEnd sliceEnd, void* context) {
+    sliceEnd(context);
+    if (!home.RunFlag) return false;
+    home.RunFlag = 1;
+    return true;
+}
+
 // A processor halted on its HALT with no interrupt taken at the slice end
 // runs that HALT again as the whole of the next slice.
 inline bool StaysHalted(const Z80& z) {
@@ -103,9 +111,10 @@ void RunInstructions(Z80& home, Z80SliceEnd sliceEnd, void* context) {
     op = FetchByte(z);                  \
     z.CycleCounter -= cycles[op];       \
     goto* targets[op];
-#define Z80_CASE(n) \
-    op_##n:         \
-    Execute<n>(z);  \
+#define Z80_CASE(n)               \
+    op_##n:                       \
+    Execute<n>(z);                \
+    if (n == 0x76) goto halted;   \
     Z80_NEXT()
 slice:
     ++z.started;
@@ -115,9 +124,10 @@ slice:
     Z80_OPCODES(Z80_CASE)
 done:
 #else
-#define Z80_CASE(n)    \
-    case n:            \
-        Execute<n>(z); \
+#define Z80_CASE(n)                 \
+    case n:                         \
+        Execute<n>(z);              \
+        if (n == 0x76) goto halted; \
         break;
 slice:
     do {
@@ -129,11 +139,17 @@ slice:
 #endif
     z.CycleCounter += home.TickPeriod;
     z.Store();
+    if (!sliceEnd || !EndOfSlice(home, sliceEnd, context)) return;
+    z.Load();
+    goto slice;
+    // HALT has given up the rest of its slice (only HALT comes here, so the
+    // other slice ends do not test for it).
+halted:
+    z.CycleCounter += home.TickPeriod;
+    z.Store();
     if (!sliceEnd) return;
     for (;;) {
-        sliceEnd(context);
-        if (!home.RunFlag) return;
-        home.RunFlag = 1;
+        if (!EndOfSlice(home, sliceEnd, context)) return;
         if (!StaysHalted(home)) break;
         RepeatHalt(home);
     }
