@@ -1,13 +1,18 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "app/file_names.h"
 #include "app/help_page.h"
+#include "app/option_hint.h"
 
 namespace {
 
@@ -39,75 +44,195 @@ struct OptionRow {
     bool hostFile = false;
 };
 
-// The leading decimal number of the text (0 when there is none), held to the
-// range of an int instead of overflowing.
-int Decimal(const char* text) {
-    const long value = std::strtol(text, nullptr, 10);
-    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
+// The values an option takes: min to max, and one more value outside them
+// (-1: none), as the error message names them.
+struct Range {
+    long min, max;
+    long other = -1;
+    const char* otherMeaning = nullptr;
+};
+
+std::string Describe(const Range& r) {
+    std::string text = std::to_string(r.min);
+    if (r.max != r.min) text += " to " + std::to_string(r.max);
+    if (r.other >= 0) {
+        text += std::string(r.otherMeaning ? ", or " : " or ") + std::to_string(r.other);
+        if (r.otherMeaning) text += std::string(" for ") + r.otherMeaning;
+    }
+    return text;
 }
+
+bool Accepts(const Range& r, long value) {
+    return (value >= r.min && value <= r.max) || (r.other >= 0 && value == r.other);
+}
+
+// "-cpuspeed: 'fast' is not a number (accepted: 10 to 1000)".
+bool ValueError(const Pass& p, const char* value, const char* what, const std::string& accepted) {
+    std::printf("%s%s: '%s' is %s (accepted: %s)\n", Where(*p.token).c_str(), p.token->text, value,
+                what, accepted.c_str());
+    return false;
+}
+
+// The whole text as a decimal number, sign allowed; false for anything
+// else (letters after the digits, blanks). tooLarge: more digits than a long
+// holds.
+bool WholeNumber(const char* text, long& value, bool& tooLarge) {
+    if (!std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != '-' && text[0] != '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    tooLarge = errno == ERANGE;
+    return end != text && *end == 0;
+}
+
+// A number in the option's range, or an error message naming the range.
+bool Number(const Pass& p, const char* text, const Range& r, long& value) {
+    bool tooLarge = false;
+    if (!WholeNumber(text, value, tooLarge)) return ValueError(p, text, "not a number", Describe(r));
+    if (tooLarge || !Accepts(r, value)) return ValueError(p, text, "out of range", Describe(r));
+    return true;
+}
+
+template <typename Field>
+bool SetNumber(const Pass& p, const char* text, const Range& r, Field& field) {
+    long value;
+    if (!Number(p, text, r, value)) return false;
+    field = Field(value);
+    return true;
+}
+
 EmuOptions& Opt(Pass& p) { return *p.cl.options; }
 
+constexpr long MaxFrameRate = 1000;   // the pacing follows no faster one
+constexpr long MaxRomOption = 5;       // ASCII 16 KB, the last mapper type of -rom
+
+// RAM and VRAM sizes depend on the model; their range is checked once every
+// source is read (a number too large for the field stays too large).
+bool SetPages(Pass& p, const char* v, int& field, bool& given, std::string& where) {
+    long pages;
+    bool tooLarge = false;
+    if (!WholeNumber(v, pages, tooLarge)) return ValueError(p, v, "not a number", "16 KB pages");
+    field = int(std::clamp<long>(pages, INT_MIN, INT_MAX));
+    given = true;
+    where = Where(*p.token);
+    return true;
+}
+
 bool SetUperiod(Pass& p, const char* v) {
-    uint8_t period = uint8_t(Decimal(v));
-    Opt(p).uperiod = (period == 0 || period > 20) ? 2 : period;
+    long period;
+    if (!Number(p, v, {0, 20}, period)) return false;
+    Opt(p).uperiod = uint8_t(period == 0 ? 2 : period);
     return true;
 }
 
 bool SetRom(Pass& p, const char* v) {
-    uint8_t type = uint8_t(Decimal(v));
+    long type;
+    if (!Number(p, v, {0, MaxRomOption}, type)) return false;
     switch (p.romOptions++) {
     case 0:
-        Opt(p).romTypeA = Opt(p).romTypeB = type;
+        Opt(p).romTypeA = Opt(p).romTypeB = uint8_t(type);
         Opt(p).romTypeChosen[0] = Opt(p).romTypeChosen[1] = true;
         return true;
     case 1:
-        Opt(p).romTypeB = type;
+        Opt(p).romTypeB = uint8_t(type);
         Opt(p).romTypeChosen[1] = true;
         return true;
     default: std::printf("%sExcessive -rom option\n", Where(*p.token).c_str()); return false;
     }
 }
 
+// A comma-separated list of up to eleven channels, each 0 to 11; an empty
+// list plays nothing. Items beyond the eleventh are ignored.
 bool SetSpeakerChannels(Pass& p, const char* v) {
-    int* channels = Opt(p).speakerchannels;
-    for (int i = 0; i < 11; i++) channels[i] = 0;
-    for (int i = 0; i < 11 && *v; i++) {
-        int channel = Decimal(v);
-        channels[i] = (channel < 0 || channel > 11) ? 0 : channel;
-        const char* comma = std::strchr(v, ',');
-        if (!comma) break;
-        v = comma + 1;
+    int channels[11] = {};
+    const std::string list = v;
+    size_t start = 0;
+    for (int i = 0; i < 11 && !list.empty() && start <= list.size(); i++) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string item = list.substr(start, comma - start);
+        long channel;
+        if (!Number(p, item.c_str(), {0, 11}, channel)) return false;
+        channels[i] = int(channel);
+        start = comma + 1;
     }
+    std::copy(std::begin(channels), std::end(channels), Opt(p).speakerchannels);
     return true;
 }
 
+bool SetGamma(Pass& p, const char* v) {
+    errno = 0;
+    char* end = nullptr;
+    const double gamma = std::strtod(v, &end);
+    const bool number = end != v && *end == 0 && errno == 0 && !std::isspace(static_cast<unsigned char>(v[0]));
+    if (!number) return ValueError(p, v, "not a number", "0.01 to 20");
+    if (!(gamma >= 0.01 && gamma <= 20)) return ValueError(p, v, "out of range", "0.01 to 20");
+    Opt(p).gamma = gamma;
+    return true;
+}
+
+// The speed of the emulation against real time: 50 to 1000 %, or unlimited.
+bool SetSpeed(Pass& p, const char* v) {
+    if (std::strcmp(v, "unlimited") == 0) {
+        Opt(p).speed = 0;
+        return true;
+    }
+    long speed;
+    if (!Number(p, v, {MinEmulationSpeed, MaxEmulationSpeed, 0, "unlimited"}, speed)) return false;
+    Opt(p).speed = int(speed);
+    return true;
+}
+
+bool SetShotFormat(Pass& p, const char* v) {
+    if (std::strcmp(v, "png") == 0) Opt(p).bmpScreenshots = false;
+    else if (std::strcmp(v, "bmp") == 0) Opt(p).bmpScreenshots = true;
+    else return ValueError(p, v, "not a picture format", "png or bmp");
+    return true;
+}
+
+// The FM-PAC's route, 0 to 4; a route chosen anywhere overrides the model's own.
 bool SetFmpac(Pass& p, const char* v) {
-    Opt(p).fmpac = Decimal(v);
+    if (!SetNumber(p, v, Range{0, FmpacChip}, Opt(p).fmpac)) return false;
     Opt(p).fmpacChosen = true;
     return true;
 }
 
-bool Help(Pass&, const char*) {
-    PrintHelp();
+bool Help(Pass& p, const char*) {
+    PrintHelp(p.cl.runnerHelp);
+    p.cl.finished = true;
     return false;
 }
 
-#define INT_FIELD(f) [](Pass& p, const char* v) { Opt(p).f = Decimal(v); return true; }
-#define BYTE_FIELD(f) [](Pass& p, const char* v) { Opt(p).f = uint8_t(Decimal(v)); return true; }
+// The banner, printed before the options are read, is the version.
+bool Version(Pass& p, const char*) {
+    p.cl.finished = true;
+    return false;
+}
+
+bool SetRam(Pass& p, const char* v) {
+    return SetPages(p, v, Opt(p).ram, p.cl.ramGiven, p.cl.ramWhere);
+}
+
+bool SetVram(Pass& p, const char* v) {
+    return SetPages(p, v, Opt(p).vram, p.cl.vramGiven, p.cl.vramWhere);
+}
+
+#define INT_FIELD(f, lo, hi) [](Pass& p, const char* v) { return SetNumber(p, v, Range{lo, hi}, Opt(p).f); }
 #define NAME_FIELD(f) [](Pass& p, const char* v) { Opt(p).f = v; return true; }
 #define MODEL(n) [](Pass& p, const char*) { Opt(p).model = n; return true; }
 
-constexpr OptionRow Options[OptionCount] = {
-    {"verbose", "verbose", Argument::Value, BYTE_FIELD(verbose)},
-    {"ifreq", "ifreq", Argument::Value, INT_FIELD(ifreq)},
-    {"cpuspeed", "cpu", Argument::Value, INT_FIELD(cpuspeed)},
+constexpr OptionRow Options[] = {
+    {"verbose", "verbose", Argument::Value, INT_FIELD(verbose, 0, 255)},
+    {"ifreq", "ifreq", Argument::Value, INT_FIELD(ifreq, 0, MaxFrameRate)},
+    {"cpuspeed", "cpu", Argument::Value, INT_FIELD(cpuspeed, 10, 1000)},
     {"uperiod", "up", Argument::Value, SetUperiod},
-    {"help", "help", Argument::None, Help},
+    {"help", "h", Argument::None, Help},
     {"printer", "printer", Argument::Value, NAME_FIELD(printer), true},
     {"shm", "shm", Argument::Rejected, nullptr},
     {"noshm", "noshm", Argument::Rejected, nullptr},
-    {"ram", "ram", Argument::Value, INT_FIELD(ram)},
-    {"vram", "vram", Argument::Value, INT_FIELD(vram)},
+    {"ram", "ram", Argument::Value, SetRam},
+    {"vram", "vram", Argument::Value, SetVram},
     {"trap", "trap", Argument::Rejected, nullptr},
     {"msx1", "msx1", Argument::None, MODEL(0)},
     {"msx2", "msx2", Argument::None, MODEL(1)},
@@ -121,46 +246,91 @@ constexpr OptionRow Options[OptionCount] = {
     {"saver", "saver", Argument::Rejected, nullptr},
     {"nosaver", "nosaver", Argument::Rejected, nullptr},
     {"video", "video", Argument::Value,
-     [](Pass& p, const char* v) { Opt(p).video = Decimal(v); Opt(p).videoGiven = true; return true; }},
-    {"sound", "sound", Argument::Value, INT_FIELD(sound)},
-    {"joystick", "joystick", Argument::Value, INT_FIELD(joystick)},
-    {"modeswitch", "ms", Argument::Value, INT_FIELD(modeswitch)},
-    {"volume", "vol", Argument::Value, BYTE_FIELD(volume)},
+     [](Pass& p, const char* v) { return SetNumber(p, v, Range{0, 3}, Opt(p).video) && (Opt(p).videoGiven = true); }},
+    {"sound", "sound", Argument::Value,
+     [](Pass& p, const char* v) { return SetNumber(p, v, Range{0, 6, 255}, Opt(p).sound); }},
+    {"joystick", "joystick", Argument::Value, INT_FIELD(joystick, 0, 2)},
+    {"modeswitch", "ms", Argument::Value, INT_FIELD(modeswitch, 0, 1)},
+    {"volume", "vol", Argument::Value, INT_FIELD(volume, 0, 15)},
+    // Kept for old configuration files: no chipset to choose here.
     {"chipset", "chipset", Argument::Value,
-     [](Pass& p, const char* v) { Opt(p).chipset = Decimal(v) == 0 ? 1 : 0; return true; }},
+     [](Pass& p, const char* v) {
+         long chipset;
+         if (!Number(p, v, {0, 255}, chipset)) return false;
+         Opt(p).chipset = chipset == 0 ? 1 : 0;
+         return true;
+     }},
     {"tape", "tape", Argument::Value, NAME_FIELD(tape), true},
-    {"scc", "scc", Argument::Value, INT_FIELD(scc)},
+    {"scc", "scc", Argument::Value, INT_FIELD(scc, 0, 1)},
     {"fmpac", "fmpac", Argument::Value, SetFmpac},
-    {"psg", "psg", Argument::Value, INT_FIELD(psg)},
-    {"soundrate", "sr", Argument::Value, INT_FIELD(soundrate)},
-    {"reverb", "reverb", Argument::Value, INT_FIELD(reverb)},
-    {"chorus", "chorus", Argument::Value, INT_FIELD(chorus)},
+    {"psg", "psg", Argument::Value, INT_FIELD(psg, 0, 1)},
+    {"soundrate", "sr", Argument::Value,
+     [](Pass& p, const char* v) { return SetNumber(p, v, Range{44100, 44100, 48000}, Opt(p).soundrate); }},
+    {"reverb", "reverb", Argument::Value, INT_FIELD(reverb, 0, 100)},
+    {"chorus", "chorus", Argument::Value, INT_FIELD(chorus, 0, 100)},
     {"soundfont", "soundfont", Argument::Value, NAME_FIELD(soundfont), true},
     {"speakerchannels", "spkch", Argument::Value, SetSpeakerChannels},
-    {"swapbuttons", "swap", Argument::Value, INT_FIELD(swapbuttons)},
-    {"soundquality", "sq", Argument::Value, INT_FIELD(soundquality)},
-    {"adjust", "adjust", Argument::Value, INT_FIELD(adjust)},
-    {"linedelay", "ld", Argument::Value, INT_FIELD(linedelay)},
-    {"stereo", "stereo", Argument::Value, INT_FIELD(stereo)},
-    {"sync", "sync", Argument::Value, INT_FIELD(sync)},
-    {"sprite", "sprite", Argument::Value, INT_FIELD(sprite)},
-    {"gamma", "gamma", Argument::Value,
-     [](Pass& p, const char* v) { Opt(p).gamma = std::atof(v); return true; }},
-    {"painter", "painter", Argument::Value, BYTE_FIELD(painter)},
+    {"swapbuttons", "swap", Argument::Value, INT_FIELD(swapbuttons, 0, 1)},
+    {"soundquality", "sq", Argument::Value, INT_FIELD(soundquality, 0, 5)},
+    {"adjust", "adjust", Argument::Value, INT_FIELD(adjust, 0, 3)},
+    {"linedelay", "ld", Argument::Value, INT_FIELD(linedelay, 0, 212)},
+    {"stereo", "stereo", Argument::Value, INT_FIELD(stereo, 0, 100)},
+    {"sync", "sync", Argument::Value, INT_FIELD(sync, 0, 1)},
+    {"sprite", "sprite", Argument::Value, INT_FIELD(sprite, 0, 1)},
+    {"gamma", "gamma", Argument::Value, SetGamma},
+    {"painter", "painter", Argument::Value, INT_FIELD(painter, 0, 1)},
     {"msxdos2", "msxdos2", Argument::Rejected, nullptr},
-    {"palette", "palette", Argument::Value, INT_FIELD(palette)},
+    {"palette", "palette", Argument::Value, INT_FIELD(palette, 0, 2)},
+    {"version", "version", Argument::None, Version},
+    {"speed", "speed", Argument::Value, SetSpeed},
+    {"shotformat", "shotformat", Argument::Value, SetShotFormat},
 };
 
 #undef INT_FIELD
-#undef BYTE_FIELD
 #undef NAME_FIELD
 #undef MODEL
 
-constexpr int HelpOption = 4;
+static_assert(std::size(Options) == OptionCount);
 
-// "--help" is taken as "-help", as users of other programs expect.
+constexpr int RowOf(std::string_view name) {
+    for (int i = 0; i < OptionCount; i++)
+        if (name == Options[i].name) return i;
+    return -1;
+}
+
+constexpr int HelpOption = RowOf("help");
+constexpr int VersionOption = RowOf("version");
+
+// "--help" is taken as "-help", and so on for every option, as users of
+// other programs expect.
 const char* OptionName(const char* entry) {
-    return std::strcmp(entry, "--help") == 0 ? "help" : entry + 1;
+    return entry + (entry[1] == '-' ? 2 : 1);
+}
+
+// Every option a user can give, as typed, for the hint of a wrong one.
+std::vector<std::string> ValidOptions(const CommandLine& cl) {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const OptionRow& row : Options) {
+        if (row.argument == Argument::Rejected) continue;
+        add(std::string("-") + row.name);
+        add(std::string("-") + row.alias);
+    }
+    for (const std::string& name : cl.runnerOptions) add(name);
+    return names;
+}
+
+// "Wrong option '-cpuspeeed': did you mean -cpuspeed? (tavo --help lists
+// every option)"; the hint only when one is near. The DOS program's options
+// that mean nothing here say so.
+void ReportWrongOption(const CommandLine& cl, const std::string& where, const char* entry, bool rejected) {
+    const std::string nearest = rejected ? "" : NearestOption(entry, ValidOptions(cl));
+    std::printf("%sWrong option '%s'", where.c_str(), entry);
+    if (rejected) std::printf(": not available on this host");
+    if (!nearest.empty()) std::printf(": did you mean %s?", nearest.c_str());
+    std::printf(" (%s --help lists every option)\n", cl.programName.c_str());
 }
 
 }  // namespace
@@ -190,7 +360,7 @@ bool ParseOptions(CommandLine& cl, const ArgumentList& list) {
         }
         int index = FindOption(OptionName(entry));
         if (index < 0 || Options[index].argument == Argument::Rejected) {
-            std::printf("%sWrong option '%s'\n", where.c_str(), entry);
+            ReportWrongOption(cl, where, entry, index >= 0);
             return false;
         }
         const char* value = nullptr;
@@ -223,7 +393,8 @@ void ScanCartridgeNames(CommandLine& cl, int argc, const char* const* argv) {
             continue;
         }
         int index = FindOption(OptionName(entry));
-        if (index < 0 || index == HelpOption || Options[index].argument == Argument::Rejected)
+        if (index < 0 || index == HelpOption || index == VersionOption ||
+            Options[index].argument == Argument::Rejected)
             return;
         if (Options[index].argument == Argument::Value) {
             if (i + 1 >= argc) return;
@@ -265,9 +436,24 @@ int ModelFmpac(int model) {
     return model == 2 ? FmpacChip : 0;
 }
 
-// Frame rates that the pacing can follow; anything else takes the default.
-constexpr int MaxFrameRate = 1000;
 constexpr int DefaultFrameRate = 50;
+
+struct PageRange {
+    const char* option;
+    int min[3], max;   // by model: MSX1, MSX2, MSX2+
+};
+constexpr PageRange RamPages = {"-ram", {4, 8, 8}, 256};
+constexpr PageRange VramPages = {"-vram", {2, 4, 4}, 16};
+constexpr const char* ModelNames[] = {"MSX1", "MSX2", "MSX2+"};
+
+// A size the user gave must suit the model chosen in the end.
+bool CheckPages(const PageRange& r, bool given, const std::string& where, int pages, int model) {
+    model = std::min(model, 2);
+    if (!given || (pages >= r.min[model] && pages <= r.max)) return true;
+    std::printf("%s%s: '%d' is out of range (accepted: %d to %d on %s)\n", where.c_str(), r.option,
+                pages, r.min[model], r.max, ModelNames[model]);
+    return false;
+}
 
 }  // namespace
 
@@ -302,9 +488,10 @@ bool ReadAllOptions(CommandLine& cl, int argc, char** argv) {
 
     if (!ParseOptions(cl, CommandLineArguments(argc, argv))) return false;
 
-    // 0 (and, as no machine runs backwards or at thousands of frames a
-    // second, any rate the pacing cannot follow) becomes 50 Hz.
-    if (o.ifreq <= 0 || o.ifreq > MaxFrameRate) o.ifreq = DefaultFrameRate;
+    if (!CheckPages(RamPages, cl.ramGiven, cl.ramWhere, o.ram, o.model) ||
+        !CheckPages(VramPages, cl.vramGiven, cl.vramWhere, o.vram, o.model))
+        return false;
+    if (o.ifreq == 0) o.ifreq = DefaultFrameRate;
     if (o.sync == 0 && o.uperiod == 0) o.uperiod = 2;
     if (!o.fmpacChosen) o.fmpac = ModelFmpac(o.model);
     o.diskGiven[0] = o.diska && cl.defaultDiskA != o.diska;

@@ -7,7 +7,7 @@
 
 #include "app/options.h"
 
-constexpr int OptionCount = 48;
+constexpr int OptionCount = 51;
 constexpr size_t FileNameCapacity = 4096;   // a completed name and its terminator (PATH_MAX)
 
 // One argument, and where it came from: a configuration file and line, or the
@@ -44,10 +44,24 @@ struct CommandLine {
     FileNameBuffer cartA, cartB, tape, diska, diskb;
     std::string programDirectory;
     std::string defaultDiskA, defaultDiskB, defaultTape;
+    // How messages name the program ("tavo --help lists ..."), and the long
+    // options of an automation runner that a misspelled option may be near.
+    std::string programName = "tavo";
+    std::vector<std::string> runnerOptions;
+    // Lines the help page adds for the runner's own options.
+    std::vector<std::string> runnerHelp;
+    // Where -ram and -vram were last set ("file:line: " or empty): their
+    // range depends on the model, known only once every source is read.
+    bool ramGiven = false, vramGiven = false;
+    std::string ramWhere, vramWhere;
+    // The help page or the version was asked for: the program ends at once,
+    // without error.
+    bool finished = false;
 };
 
-// Applies entries 1..end of the list; false after an error message or the
-// help page. Errors in a configuration file name the file and the line.
+// Applies entries 1..end of the list; false after an error message or after
+// the help page or version (then cl.finished is set). Errors in a
+// configuration file name the file and the line.
 bool ParseOptions(CommandLine& cl, const ArgumentList& list);
 // Takes the first two file names of the command line as the cartridges.
 void ScanCartridgeNames(CommandLine& cl, int argc, const char* const* argv);

@@ -28,7 +28,12 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
     auto m = std::make_unique<Machine>();
     cl->options = &m->options;
     cl->programDirectory = FindProgramDirectory(argv[0]);
-    if (!ReadAllOptions(*cl, argc, argv)) return ExitCannotStart;
+    cl->programName = BaseName(argv[0]);
+    if (hooks) {
+        cl->runnerOptions = hooks->options;
+        cl->runnerHelp = hooks->helpLines;
+    }
+    if (!ReadAllOptions(*cl, argc, argv)) return cl->finished ? ExitCompleted : ExitCannotStart;
 
     m->ProgramDirectory = cl->programDirectory;
     std::string romDirectory =

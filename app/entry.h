@@ -2,6 +2,7 @@
 // and shutdown. Both executables call it with their own host back-end.
 #pragma once
 #include <string>
+#include <vector>
 
 struct Machine;
 struct Platform;
@@ -20,6 +21,10 @@ struct RunHooks {
     bool framesUnseen = false;
     // Called when a frame's drawing is decided: whether the runner needs it.
     bool (*wantFrame)(void* context, Machine& m) = nullptr;
+    // The runner's own options, for the hint after a misspelled one, and
+    // the lines the help page adds for them.
+    std::vector<std::string> options;
+    std::vector<std::string> helpLines;
 };
 
 // The exit status tells automation whether its work was done.

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <iterator>
-
 namespace {
 
 constexpr const char* HelpLines[] = {
@@ -11,13 +9,17 @@ constexpr const char* HelpLines[] = {
     "[filename1] = name of file to load as cartridge A",
     "[filename2] = name of file to load as cartridge B",
     "[-option]   =",
-    "  -help                       - Print this help page",
+    "  -help [-h], --help          - Print this help page",
+    "  --version                   - Print the version and the licence",
     "  -verbose <level>            - Select debugging messages [1]",
     "                                0 - Silent       1 - Startup messages",
     "                                2 - V9938 ops    4 - Disk",
     "                                8 - Memory      16 - Illegal Z80 ops",
+    "                               32 - Speed (emulated frames per second)",
     "  -ifreq <frequency>          - Set external interrupts frequency [50Hz]",
-    "  -cpuspeed [-cpu] <value>    - Set Z80 CPU speed [100%]",
+    "  -cpuspeed [-cpu] <value>    - Set Z80 CPU speed, 10 to 1000 [100%]",
+    "  -speed <value>              - Set emulation speed against real time [100%]",
+    "                                50 to 1000, or 0 (unlimited)",
     "  -uperiod [-up] <period>     - Number of interrupts per screen update [0]",
     "                                Select 0 to enable real-time refresh checking",
     "  -sync [-sy] <mode>          - Select sync mode [1]",
@@ -51,24 +53,25 @@ constexpr const char* HelpLines[] = {
     "                                1 - Load PAINTER.ROM",
     "  -joystick <mode>            - Set joystick mode [1]",
     "                                0 - No joystick support",
-    "                                1 - Emulate joystick at port 1",
-    "                                2 - Emulate joystick at port 2",
+    "                                1 - First game controller as MSX port 1",
+    "                                2 - First game controller as MSX port 2",
     "  -swapbuttons [-swap] <mode> - Swap/Do not swap buttons [0]",
     "                                0 - Do not swap buttons",
     "                                1 - Swap joystick buttons",
-    "  -video <mode>               - Set video mode[2 in a window, else 0]",
+    "  -video <mode>               - Set the picture the window shows [2 in a window, else 0]",
     "                                0 - 320x200       1 - 320x240",
     "                                2 - 640x480       3 - 256x212",
-    "  -chipset <chipset>          - Set SVGA chipset[1]",
-    "                                0 - VESA          1 - S3",
-    "                                255 - Detect",
-    "  -modeswitch [-ms] <mode>    - Allow/Don't allow VGA mode switches [0]",
-    "                                0 - Don't allow VGA mode switches",
-    "                                1 - Allow VGA mode switches",
+    "  -chipset <chipset>          - No effect here (kept for old settings files)",
+    "  -modeswitch [-ms] <mode>    - Picture follows the screen mode [0]",
+    "                                0 - Keep the picture of -video",
+    "                                1 - 640x480 for SCREEN 6, 7 and 80 columns",
     "  -gamma <value>              - Select gamma adjustment value [1.0]",
     "  -palette <mode>             - Select the video chip's colours [0]",
     "                                0 - The model's: TMS9918 on -msx1, else V9938",
     "                                1 - TMS9918 fixed colours  2 - V9938 palette",
+    "  -shotformat <format>        - Screenshot files of F8 [png]",
+    "                                png - PNG of the window's picture",
+    "                                bmp - 8-bit BMP of the MSX screen",
     "  -sound <mode>               - Set sound mode[6]",
     "                                0 - No sound      1 - PC Speaker",
     "                                2 - Adlib         3 - SoundBlaster",
@@ -100,19 +103,36 @@ constexpr const char* HelpLines[] = {
     "                                0 - Lowest        5 - Highest",
     "  -speakerchannels [-spkch] <channel list>",
     "                              - Select PC Speaker channel list [3,2,1]",
+    "",
+    "Hot keys in the window:",
+    "  Right Ctrl+F9               - Menu in the window (with Shift: in the terminal)",
+    "  F7 (held)                   - Fast forward",
+    "  F8                          - Screenshot (Tavo0000.png onward)",
+    "  F9                          - Pause; any key resumes",
+    "  F10                         - Quit",
+    "  Right Ctrl+F8               - Mute or unmute",
+    "  F11 / F12                   - Volume down / up",
+    "  Right Ctrl+1..0             - Disk 1..10 of a multi-disk image in drive A",
+    "  Left Ctrl+Left Alt+Right Ctrl+Right Alt     - Reset",
+    "  Left Ctrl+Left Shift+Right Ctrl+Right Shift - Hard reset (clears RAM)",
+    "  Alt+Enter                   - Window or full screen",
+    "  F6 (held)                   - Write the VDP registers to the file VDP",
+    "The menu inserts and ejects cartridges (the MSX restarts), disks and the tape,",
+    "resets, sets the speed, mutes and quits. A cartridge, disk or tape file dropped",
+    "on the window goes into slot A, drive A or the cassette player.",
+    "C-BIOS, the default system ROMs, starts cartridges only: for disks, tapes and",
+    "BASIC put your own system ROMs (msx2.rom, msx2ext.rom, disk.rom) beside tavo.",
 };
 
 constexpr int ScreenLines = 24;
 
 // Waits for one key at a full screen: one character, then the rest of the
-// input line is discarded. Without a terminal there is nobody to wait for.
+// input line is discarded.
 void WaitForMore(std::FILE* in) {
     std::printf("-- More --");
     std::fflush(stdout);
-    if (isatty(fileno(in))) {
-        int c = std::fgetc(in);
-        while (c != '\n' && c != EOF) c = std::fgetc(in);
-    }
+    int c = std::fgetc(in);
+    while (c != '\n' && c != EOF) c = std::fgetc(in);
     std::printf("\n\n");
 }
 
@@ -121,17 +141,22 @@ void WaitForMore(std::FILE* in) {
 void PrintBanner() {
     std::printf("Tavo 0.1 - an MSX, MSX2 and MSX2+ emulator\n");
     std::printf("Copyright (C) 2026 the Tavo developers\n");
-    std::printf("Free software, without warranty of any kind\n");
+    std::printf("Free software under the GNU GPL version 3 or later, without warranty\n");
 }
 
-// A full screen waits for a key, unless the page has ended.
-void PrintHelp(std::FILE* in) {
+void PrintHelp(const std::vector<std::string>& extra) {
+    PrintHelpPage(extra, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO), stdin);
+}
+
+void PrintHelpPage(const std::vector<std::string>& extra, bool paged, std::FILE* in) {
     int shown = 3;   // the banner is on screen
-    for (const char* const& line : HelpLines) {
+    auto print = [&](const char* line) {
         std::printf("%s\n", line);
-        if (++shown == ScreenLines && &line != std::end(HelpLines) - 1) {
+        if (paged && ++shown == ScreenLines) {
             WaitForMore(in);
             shown = 1;
         }
-    }
+    };
+    for (const char* line : HelpLines) print(line);
+    for (const std::string& line : extra) print(line.c_str());
 }

@@ -6,6 +6,8 @@
 
 // -fmpac 4: the FM-PAC's YM2413 synthesised as the chip itself.
 constexpr int FmpacChip = 4;
+// The emulation's speed against real time, in per cent; 0 is unlimited.
+constexpr int MinEmulationSpeed = 50, MaxEmulationSpeed = 1000;
 
 struct EmuOptions {
     uint8_t verbose = 1;
@@ -66,6 +68,8 @@ struct EmuOptions {
     int chorus = 0;
     int soundquality = 3;
     int speakerchannels[11] = {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    int speed = 100;               // per cent of real time; 0: unlimited
+    bool bmpScreenshots = false;   // the hot key writes BMP files instead of PNG
 };
 
 // -palette: the colours of the video chip the machine has (the TMS9918's

@@ -223,14 +223,31 @@ bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
     return true;
 }
 
+const std::vector<std::string> AutomationOptions = {
+    "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
+};
+
+const std::vector<std::string> AutomationHelp = {
+    "",
+    "tavo-headless also takes:",
+    "  --frames N                  - Run N frames, then quit as F10 does",
+    "  --screenshot FILE           - Write the last frame as a BMP file",
+    "  --wav FILE                  - Write the sound as a WAV file",
+    "  --type FRAME:TEXT           - Type TEXT from frame FRAME on (\\n: Return)",
+    "  --press FRAME:KEY:COUNT     - Hold KEY for COUNT frames",
+    "  --rom-dir DIR               - Look for the system ROMs in DIR",
+    "  --menu FRAME:LINES          - Open the console menu at FRAME, answer LINES",
+    "  --joy FRAME:MOVES:COUNT     - Joystick MOVES (UP+A, ...) for COUNT frames",
+    "  --start-key KEY             - The key that answers the start prompt",
+};
+
 bool ParseAutomation(int argc, char** argv, Automation& a) {
     a.tavoArguments.push_back(argv[0]);
     ScanCodeForKeyName("SPACE", a.startKeys, a.startKeys);
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        bool ours = arg == "--frames" || arg == "--screenshot" || arg == "--wav" ||
-                    arg == "--type" || arg == "--press" || arg == "--rom-dir" || arg == "--menu" ||
-                    arg == "--start-key" || arg == "--joy";
+        const bool ours =
+            std::find(AutomationOptions.begin(), AutomationOptions.end(), arg) != AutomationOptions.end();
         if (!ours) {
             a.tavoArguments.push_back(arg);
             continue;
@@ -275,5 +292,8 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-sync", "0"});
     if (!HasOption(a.tavoArguments, {"-uperiod", "-up"}))
         a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-uperiod", "1"});
+    // Its screenshots stay 8-bit BMP files unless asked otherwise.
+    if (!HasOption(a.tavoArguments, {"-shotformat"}))
+        a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-shotformat", "bmp"});
     return true;
 }

@@ -29,8 +29,13 @@ struct Automation {
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 
+// The runner's own options, and the lines the help page shows for them.
+extern const std::vector<std::string> AutomationOptions;
+extern const std::vector<std::string> AutomationHelp;
+
 // Splits the command line into the runner's options and the emulator's; adds
-// "-sync 0" and "-uperiod 1" unless given. False after printing an error.
+// "-sync 0", "-uperiod 1" and "-shotformat bmp" unless given. False after
+// printing an error.
 bool ParseAutomation(int argc, char** argv, Automation& out);
 
 // What the scripted joystick does at a frame: the JoyUp ... bits.

@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     hooks.onRunEnded = OnRunEnded;
     hooks.framesUnseen = true;
     hooks.wantFrame = WantFrame;
+    hooks.options = AutomationOptions;
+    hooks.helpLines = AutomationHelp;
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());

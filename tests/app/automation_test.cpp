@@ -48,7 +48,8 @@ TEST(Automation, OptionsAreTakenAnywhereAndTheRestGoesToTheEmulator) {
                       a));
     EXPECT_EQ(a.frames, 10);
     EXPECT_EQ(a.romDirectory, "/roms");
-    std::vector<std::string> expected = {"tavo-headless", "-uperiod", "1", "-sync", "0", "-msx1", "game.rom"};
+    std::vector<std::string> expected = {"tavo-headless", "-shotformat", "bmp", "-uperiod", "1",
+                                         "-sync",         "0",           "-msx1", "game.rom"};
     EXPECT_EQ(a.tavoArguments, expected);
     // The texts are typed in the order of their frames, a character at a time.
     struct Stroke {
@@ -70,8 +71,9 @@ TEST(Automation, OptionsAreTakenAnywhereAndTheRestGoesToTheEmulator) {
     EXPECT_TRUE(strokes(a.keys.pressed) == pressed);
 
     Automation given;
-    ASSERT_TRUE(Parse({"-sync", "1", "-up", "3"}, given));
-    EXPECT_EQ(given.tavoArguments, (std::vector<std::string>{"tavo-headless", "-sync", "1", "-up", "3"}));
+    ASSERT_TRUE(Parse({"-sync", "1", "-up", "3", "-shotformat", "png"}, given));
+    EXPECT_EQ(given.tavoArguments,
+              (std::vector<std::string>{"tavo-headless", "-sync", "1", "-up", "3", "-shotformat", "png"}));
 }
 
 TEST(Automation, BadValuesAreRefused) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,16 +56,20 @@ struct OptionRun {
 }  // namespace
 
 TEST(Options, ParseErrorsPrintTheirMessage) {
+    const std::string help = " (tavo --help lists every option)\n";
     struct Case {
         std::vector<std::string> line;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{"a.rom", "b.rom", "c.rom"}, "Excessive filename 'c.rom'\n"},
-        {{"-bogus"}, "Wrong option '-bogus'\n"},
-        {{"-sy", "0"}, "Wrong option '-sy'\n"},   // the help page shows it; the alias table does not
-        {{"-shm"}, "Wrong option '-shm'\n"},
-        {{"-msxdos2"}, "Wrong option '-msxdos2'\n"},
-        {{"-Verbose", "1"}, "Wrong option '-Verbose'\n"},
+        {{"-bogus"}, "Wrong option '-bogus'" + help},
+        // the help page shows -sy; the alias table does not: the hint says what it means
+        {{"-sy", "0"}, "Wrong option '-sy': did you mean -sync?" + help},
+        {{"-shm"}, "Wrong option '-shm': not available on this host" + help},
+        {{"-msxdos2"}, "Wrong option '-msxdos2': not available on this host" + help},
+        {{"-Verbose", "1"}, "Wrong option '-Verbose': did you mean -verbose?" + help},
+        {{"-cpuspeeed", "200"}, "Wrong option '-cpuspeeed': did you mean -cpuspeed?" + help},
+        {{"--diksa", "x.dsk"}, "Wrong option '--diksa': did you mean -diska?" + help},
         {{"-ram"}, "-ram: Missing parameter\n"},
         {{"-rom", "1", "-rom", "2", "-rom", "3"}, "Excessive -rom option\n"},
     };
@@ -89,9 +91,14 @@ TEST(Options, ValuesAreStoredAsTheOptionTableSays) {
         {{"-chipset", "1"}, &EmuOptions::chipset, 0},
         {{"-chipset", "255"}, &EmuOptions::chipset, 0},
         {{"-ms", "1"}, &EmuOptions::modeswitch, 1},
-        {{"-ld", "12abc"}, &EmuOptions::linedelay, 12},
+        {{"-ld", "12"}, &EmuOptions::linedelay, 12},
         {{"-ifreq", "0"}, &EmuOptions::ifreq, 50},
-        {{"-sync", "-5"}, &EmuOptions::sync, -5},   // a value may begin with '-'
+        {{"-ifreq", "60"}, &EmuOptions::ifreq, 60},
+        {{"-sound", "255"}, &EmuOptions::sound, 255},
+        {{"-speed", "250"}, &EmuOptions::speed, 250},
+        {{"-speed", "unlimited"}, &EmuOptions::speed, 0},
+        {{"-fmpac", "4"}, &EmuOptions::fmpac, 4},
+        {{"--cpuspeed", "300"}, &EmuOptions::cpuspeed, 300},   // two dashes as one
     };
     for (const auto& c : intCases) {
         OptionRun run;
@@ -104,8 +111,6 @@ TEST(Options, ValuesAreStoredAsTheOptionTableSays) {
     } uperiodCases[] = {
         {{}, 0},
         {{"-up", "0"}, 2},
-        {{"-up", "256"}, 2},    // low byte 0
-        {{"-up", "21"}, 2},
         {{"-up", "20"}, 20},
         {{"-uperiod", "3"}, 3},
         {{"-sync", "0"}, 2},    // no synchronisation and no period chosen
@@ -117,11 +122,56 @@ TEST(Options, ValuesAreStoredAsTheOptionTableSays) {
         EXPECT_EQ(run.options.uperiod, c.expected) << testing::PrintToString(c.line);
     }
     OptionRun run;
-    ASSERT_TRUE(run.Run({"-verbose", "258", "-vol", "300", "-gamma", "1.5", "-msx1"}));
-    EXPECT_EQ(run.options.verbose, 2);
-    EXPECT_EQ(run.options.volume, 44);
+    ASSERT_TRUE(run.Run({"-verbose", "34", "-vol", "15", "-gamma", "1.5", "-msx1", "-shotformat", "bmp"}));
+    EXPECT_EQ(run.options.verbose, 34);
+    EXPECT_EQ(run.options.volume, 15);
     EXPECT_DOUBLE_EQ(run.options.gamma, 1.5);
     EXPECT_EQ(run.options.model, 0);
+    EXPECT_TRUE(run.options.bmpScreenshots);
+}
+
+// A value that is not a number, or not one the option takes, ends the start
+// with the values it takes: no silent 10 % or 8 pages, no overflow.
+TEST(Options, ValuesOutsideTheirRangeNameTheRange) {
+    struct Case {
+        std::vector<std::string> line;
+        std::string message;
+    } cases[] = {
+        {{"-cpuspeed", "fast"}, "-cpuspeed: 'fast' is not a number (accepted: 10 to 1000)\n"},
+        {{"-cpu", "5"}, "-cpu: '5' is out of range (accepted: 10 to 1000)\n"},
+        {{"-cpu", "99999999999999999999"}, "-cpu: '99999999999999999999' is out of range (accepted: 10 to 1000)\n"},
+        {{"-ld", "12abc"}, "-ld: '12abc' is not a number (accepted: 0 to 212)\n"},
+        {{"-ld", "-1"}, "-ld: '-1' is out of range (accepted: 0 to 212)\n"},
+        {{"-sync", "-5"}, "-sync: '-5' is out of range (accepted: 0 to 1)\n"},
+        {{"-ifreq", "100000"}, "-ifreq: '100000' is out of range (accepted: 0 to 1000)\n"},
+        {{"-up", "21"}, "-up: '21' is out of range (accepted: 0 to 20)\n"},
+        {{"-vol", "300"}, "-vol: '300' is out of range (accepted: 0 to 15)\n"},
+        {{"-sound", "6"}, "-sound: '6' is out of range (accepted: 0 to 5 or 255)\n"},
+        {{"-speed", "20"}, "-speed: '20' is out of range (accepted: 50 to 1000, or 0 for unlimited)\n"},
+        {{"-rom", "6"}, "-rom: '6' is out of range (accepted: 0 to 5)\n"},
+        {{"-fmpac", "5"}, "-fmpac: '5' is out of range (accepted: 0 to 4)\n"},
+        {{"-gamma", "1e999"}, "-gamma: '1e999' is not a number (accepted: 0.01 to 20)\n"},
+        {{"-gamma", "0"}, "-gamma: '0' is out of range (accepted: 0.01 to 20)\n"},
+        {{"-spkch", "1,12,5"}, "-spkch: '12' is out of range (accepted: 0 to 11)\n"},
+        {{"-shotformat", "gif"}, "-shotformat: 'gif' is not a picture format (accepted: png or bmp)\n"},
+        // RAM and VRAM are held to what the model chosen in the end takes
+        {{"-ram", "9999"}, "-ram: '9999' is out of range (accepted: 8 to 256 on MSX2)\n"},
+        {{"-ram", "4", "-msx2+"}, "-ram: '4' is out of range (accepted: 8 to 256 on MSX2+)\n"},
+        {{"-msx1", "-vram", "17"}, "-vram: '17' is out of range (accepted: 2 to 16 on MSX1)\n"},
+    };
+    for (const Case& c : cases) {
+        OptionRun run;
+        EXPECT_FALSE(run.Run(c.line)) << c.message;
+        EXPECT_EQ(run.output, c.message);
+        EXPECT_FALSE(run.cl->finished);
+    }
+    OptionRun msx1;
+    ASSERT_TRUE(msx1.Run({"-ram", "4", "-msx1"})) << msx1.output;
+    EXPECT_EQ(msx1.options.ram, 4);
+    OptionRun config;
+    config.Write("tavo-dos.cfg", "-cpu 200\n-vram 99");
+    EXPECT_FALSE(config.Run({}));
+    EXPECT_EQ(config.output, "tavo-dos.cfg:2: -vram: '99' is out of range (accepted: 4 to 16 on MSX2)\n");
 }
 
 TEST(Options, SpeakerChannelLists) {
@@ -129,7 +179,7 @@ TEST(Options, SpeakerChannelLists) {
         const char* list;
         std::vector<int> expected;
     } cases[] = {
-        {"1,12,-1,5", {1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}},
+        {"1,11,0,5", {1, 11, 0, 5, 0, 0, 0, 0, 0, 0, 0}},
         {"4", {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"1,2,3,4,5,6,7,8,9,10,11,1,2", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -187,7 +237,8 @@ TEST(Options, ErrorsInConfigurationFilesEndTheProgram) {
     OptionRun global;
     global.Write("tavo-dos.cfg", "-nosaver");
     EXPECT_FALSE(global.Run({}));
-    EXPECT_EQ(global.output, "tavo-dos.cfg:1: Wrong option '-nosaver'\n");
+    EXPECT_EQ(global.output,
+              "tavo-dos.cfg:1: Wrong option '-nosaver': not available on this host (tavo --help lists every option)\n");
 
     OptionRun cart;
     cart.Write("CARTA.cfg", "-cpu 200\n\n-ram");
@@ -240,7 +291,8 @@ TEST(Options, ConfigurationFilesOfAnyLength) {
     const std::string longName(600, 'n');
     big.Write("tavo-dos.cfg", text + "-font " + longName + "\n-verbos 2\n");
     EXPECT_FALSE(big.Run({}));
-    EXPECT_EQ(big.output, "tavo-dos.cfg:" + std::to_string(lines + 2) + ": Wrong option '-verbos'\n");
+    EXPECT_EQ(big.output, "tavo-dos.cfg:" + std::to_string(lines + 2) +
+                              ": Wrong option '-verbos': did you mean -verbose? (tavo --help lists every option)\n");
 
     OptionRun whole;
     whole.Write("tavo-dos.cfg", text + "-font " + longName + " -cpu 77");
@@ -292,26 +344,16 @@ TEST(Options, CartridgeFilesCannotNameHostFiles) {
     EXPECT_STREQ(own.options.font, "my.fnt");
 }
 
-TEST(Options, ValuesThatWouldStopPacingOrOverflow) {
-    struct Case {
-        std::vector<std::string> line;
-        int EmuOptions::*field;
-        int expected;
-    } cases[] = {
-        {{"-ifreq", "-50"}, &EmuOptions::ifreq, 50},
-        {{"-ifreq", "100000"}, &EmuOptions::ifreq, 50},
-        {{"-ifreq", "60"}, &EmuOptions::ifreq, 60},
-        {{"-cpu", "99999999999999999999"}, &EmuOptions::cpuspeed, INT_MAX},   // held, limited at start
-        {{"-ld", "-99999999999999999999"}, &EmuOptions::linedelay, INT_MIN},
-    };
-    for (const auto& c : cases) {
+// The help page and the version end the program without error.
+TEST(Options, HelpAndVersionEndWithoutError) {
+    for (const char* option : {"--help", "-help", "-h", "--version"}) {
         OptionRun run;
-        ASSERT_TRUE(run.Run(c.line)) << run.output;
-        EXPECT_EQ(run.options.*c.field, c.expected) << c.line[0] << " " << c.line[1];
+        EXPECT_FALSE(run.Run({option, "-cpu", "fast"}));
+        EXPECT_TRUE(run.cl->finished) << option;
+        const bool help = std::string(option) != "--version";
+        EXPECT_EQ(run.output.find("Usage: tavo") != std::string::npos, help) << option;
+        EXPECT_EQ(run.output.find("'fast'"), std::string::npos) << "nothing after it is read";
     }
-    OptionRun huge;
-    ASSERT_TRUE(huge.Run({"-gamma", "1e999"}));
-    EXPECT_TRUE(std::isinf(huge.options.gamma));   // limited to 20 by the platform start
 }
 
 // An MSX2+ has MSX-MUSIC built in: its FM-PAC is the YM2413 itself unless
@@ -334,12 +376,6 @@ TEST(Options, FmpacDefaultsToTheChipOnAnMsx2Plus) {
         for (const std::string& a : c.line) line += " " + a;
         EXPECT_EQ(run.options.fmpac, c.fmpac) << line;
     }
-}
-
-TEST(Options, DoubleDashHelpIsHelp) {
-    OptionRun run;
-    EXPECT_FALSE(run.Run({"--help"}));
-    EXPECT_NE(run.output.find("Usage: tavo"), std::string::npos);
 }
 
 TEST(FileNames, Completion) {

@@ -4,40 +4,67 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/help_page.h"
 #include "tests/support/run_program.h"
 
-TEST(Program, HelpPagePausesEveryScreenAndFails) {
-    ProgramResult r = RunHeadless("-help");
-    EXPECT_EQ(r.status, 1);
-    std::vector<std::string> lines = SplitLines(r.output);
-    // Three banner lines, 93 help lines, four pauses each followed by a
-    // blank line.
-    ASSERT_EQ(lines.size(), 3u + 93u + 4u * 2u) << r.output;
-    EXPECT_EQ(lines[3], "Usage: tavo [-option1 [-option2...]] [filename1] [filename2]");
-    int pauses[] = {3 + 21, 3 + 44 + 2, 3 + 67 + 4, 3 + 90 + 6};
-    for (int at : pauses) EXPECT_EQ(lines[at], "-- More --") << at;
-    EXPECT_EQ(lines.back(), "                              - Select PC Speaker channel list [3,2,1]");
-}
-
-TEST(Program, OptionErrorsEndWithStatusOne) {
+// The command line as a user meets it: each case gives its message and its
+// exit status, and a command line that is not right starts nothing.
+TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
     struct Case {
         const char* arguments;
-        const char* message;
+        int status;
+        std::vector<std::string> said;
+        std::vector<std::string> notSaid;
     } cases[] = {
-        {"-video", "-video: Missing parameter\n"},
-        {"-shm", "Wrong option '-shm'\n"},
-        {"a b c", "Excessive filename 'c'\n"},
-        {"--frames", "--frames: Missing parameter\n"},
-        {"--press 1:NOKEY:2", "--press: unknown key 'NOKEY'\n"},
-        {"--joy 1:UP+SIDEWAYS:2", "--joy: unknown direction or button 'SIDEWAYS'\n"},
-        {"--joy 1:UP", "--joy: bad value '1:UP'\n"},
-        {"--start-key NOKEY", "--start-key: bad value 'NOKEY'\n"},
+        {"-h", 0, {"Usage: tavo", "Hot keys in the window:", "Right Ctrl+F9", "F7 (held)", "--frames N"},
+         {"-- More --", "Deallocating"}},
+        {"--help", 0, {"Usage: tavo", "-speed <value>", "No effect here (kept for old settings files)"},
+         {"-- More --", "Deallocating"}},
+        {"--version", 0, {"Tavo 0.1", "GNU GPL version 3 or later"}, {"Usage:", "Deallocating"}},
+        {"-cpuspeed fast", 1, {"-cpuspeed: 'fast' is not a number (accepted: 10 to 1000)\n"}, {"Deallocating"}},
+        {"-ram 9999", 1, {"-ram: '9999' is out of range (accepted: 8 to 256 on MSX2)\n"}, {"Deallocating"}},
+        {"-palette 3", 1, {"-palette: '3' is out of range (accepted: 0 to 2)\n"}, {"Deallocating"}},
+        {"-cpuspeeed 200", 1,
+         {"Wrong option '-cpuspeeed': did you mean -cpuspeed? (tavo-headless --help lists every option)\n"},
+         {"Deallocating"}},
+        {"--framez 10", 1, {"Wrong option '--framez': did you mean --frames?"}, {"Deallocating"}},
+        {"-video", 1, {"-video: Missing parameter\n"}, {"Deallocating"}},
+        {"-shm", 1, {"Wrong option '-shm': not available on this host"}, {"Deallocating"}},
+        {"a b c", 1, {"Excessive filename 'c'\n"}, {"Deallocating"}},
+        {"--frames", 1, {"--frames: Missing parameter\n"}, {"Deallocating"}},
+        {"--press 1:NOKEY:2", 1, {"--press: unknown key 'NOKEY'\n"}, {"Deallocating"}},
+        {"--joy 1:UP+SIDEWAYS:2", 1, {"--joy: unknown direction or button 'SIDEWAYS'\n"}, {"Deallocating"}},
+        {"--joy 1:UP", 1, {"--joy: bad value '1:UP'\n"}, {"Deallocating"}},
+        {"--start-key NOKEY", 1, {"--start-key: bad value 'NOKEY'\n"}, {"Deallocating"}},
     };
     for (const Case& c : cases) {
         ProgramResult r = RunHeadless(c.arguments);
-        EXPECT_EQ(r.status, 1) << c.arguments;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_EQ(r.output.find("Deallocating"), std::string::npos) << c.arguments;
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        for (const std::string& text : c.said)
+            EXPECT_NE(r.output.find(text), std::string::npos) << c.arguments << ": " << text << "\n" << r.output;
+        for (const std::string& text : c.notSaid)
+            EXPECT_EQ(r.output.find(text), std::string::npos) << c.arguments << ": " << text << "\n" << r.output;
     }
+}
+
+// On a terminal the help page waits at every screenful: after its 21st line
+// (the banner takes three), then after every 23 more.
+TEST(Program, HelpPagePausesEveryScreenOnATerminal) {
+    char answers[] = "\n\n\n\n\n\n";
+    std::FILE* in = fmemopen(answers, sizeof answers - 1, "r");
+    ASSERT_NE(in, nullptr);
+    testing::internal::CaptureStdout();
+    PrintHelpPage({"runner line"}, true, in);
+    const std::vector<std::string> lines = SplitLines(testing::internal::GetCapturedStdout());
+    std::fclose(in);
+    ASSERT_GT(lines.size(), 3u * 25);
+    EXPECT_EQ(lines[22], "") << "the answer's line ends";
+    EXPECT_EQ(lines.back(), "runner line");
+    std::vector<size_t> pauses, expected;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i] == "-- More --") pauses.push_back(i);
+    for (size_t at = 21; at < lines.size(); at += 25) expected.push_back(at);
+    EXPECT_EQ(pauses, expected);
 }

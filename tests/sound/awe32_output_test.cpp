@@ -65,7 +65,7 @@ TEST(Awe32Output, ReverbRingsOnAfterTheNote) {
     if (!HaveCbios()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
     double tail[2] = {};
     for (int full = 0; full <= 1; full++) {
-        const Recording r = Record("sound_psg.rom", 300, full ? "-sound 5 -reverb 150" : "-sound 5 -reverb 0");
+        const Recording r = Record("sound_psg.rom", 300, full ? "-sound 5 -reverb 100" : "-sound 5 -reverb 0");
         ASSERT_TRUE(r.wav.ok) << r.run.output;
         const size_t origin = Onset(r.wav, 100, FramesAfter(0, 100, CardRate)) - size_t(25 * FrameSamples);
         tail[full] = Rms(r.wav, FramesAfter(origin, 25.0 * 4 + 2, CardRate), Window);
