@@ -45,6 +45,7 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
     m->platform = &platform;
     m->hooks = hooks;
     m->host.FramesUnseen = hooks && hooks->framesUnseen;
+    m->MissingCartridgeFails = hooks && hooks->missingCartridgeFails;
     const StartResult result = StartMachine(*m);
     ShutdownMachine(*m);
     if (result == StartResult::Failed) return ExitCannotStart;

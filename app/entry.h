@@ -25,6 +25,9 @@ struct RunHooks {
     // the lines the help page adds for them.
     std::vector<std::string> options;
     std::vector<std::string> helpLines;
+    // A named cartridge that does not exist fails the start (exit status 1)
+    // instead of starting without it.
+    bool missingCartridgeFails = false;
 };
 
 // The exit status tells automation whether its work was done.

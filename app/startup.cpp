@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/media_change.h"
 #include "app/window_text.h"
 #include "cpu/z80.h"
 #include "host/host.h"
 #include "machine/bus.h"
+#include "machine/cartridge.h"
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
@@ -85,16 +87,18 @@ void OpenSerial(Machine& m) {
 }
 
 // A drive whose image cannot be opened is left empty: its name becomes none.
+// An image the user named that does not exist is created as an empty disk;
+// a default one that does not exist leaves the drive empty.
 void OpenDisks(Machine& m) {
     const char** names[DriveCount] = {&m.options.diska, &m.options.diskb};
     for (int drive = 0; drive < DriveCount; drive++) {
         const char*& name = *names[drive];
         if (!name) continue;
         if (!m.options.diskGiven[drive] && access(name, F_OK) != 0) {
-            name = nullptr;   // no default image: the drive is empty
+            name = nullptr;
             continue;
         }
-        if (OpenDiskImage(m, drive, name)) Say(m, "Using %s as drive %c\n", name, 'A' + drive);
+        if (OpenOrCreateDisk(m, drive, name)) Say(m, "Using %s as drive %c\n", name, 'A' + drive);
         else name = nullptr;
     }
 }
@@ -122,13 +126,37 @@ void RemoveLeftoversOfKilledRuns(Machine& m) {
 }
 
 void OpenTape(Machine& m) {
-    if (!m.options.tape) return;
+    const char*& name = m.options.tape;
+    if (!name) return;
+    if (!m.options.tapeGiven && access(name, F_OK) != 0) {
+        name = nullptr;
+        return;
+    }
     // The user did not ask for the default tape: what keeps it from being
     // used or written (another Tavo has it) goes unsaid.
-    if (OpenTapeImage(m, m.options.tape, !m.options.tapeGiven))
-        Say(m, "Using %s as cassette tape\n", m.options.tape);
-    else
-        m.options.tape = nullptr;
+    if (OpenOrCreateTape(m, name, !m.options.tapeGiven)) Say(m, "Using %s as cassette tape\n", name);
+    else name = nullptr;
+}
+
+// C-BIOS has no BASIC and no disk or tape loader: with only a disk or a tape
+// named it shows "No cartridge found". The user learns why, and the way out.
+void NoteWhatCbiosCannotStart(Machine& m) {
+    const EmuOptions& o = m.options;
+    const bool media = o.diskGiven[0] || o.diskGiven[1] || o.tapeGiven;
+    if (!media || CartridgeLoaded(m, 0) || CartridgeLoaded(m, 1) || !MainRomIsCbios(m)) return;
+    Tell(m, "C-BIOS starts cartridges only, not disks, tapes or BASIC: put your own system ROMs "
+            "(msx2.rom, msx2ext.rom, disk.rom) in %s (README: Your own system ROMs)",
+         m.ProgramDirectory.empty() ? "the program's directory" : m.ProgramDirectory.c_str());
+}
+
+// Started with nothing inserted, the window says how to go on.
+void HintWithoutMedia(Machine& m) {
+    const EmuOptions& o = m.options;
+    Platform* p = m.platform;
+    if (CartridgeLoaded(m, 0) || CartridgeLoaded(m, 1) || o.diska || o.diskb || o.tape) return;
+    if (p && p->ShowStatus)
+        p->ShowStatus(p->context, "Drop a cartridge, disk or tape here,\nor press Right Ctrl+F9 for the menu.",
+                      StatusKind::Hint);
 }
 
 void CloseStreams(Machine& m) {
@@ -223,6 +251,7 @@ StartResult StartMachine(Machine& m) {
     OpenSoundLog(m);
     OpenDisks(m);
     OpenTape(m);
+    NoteWhatCbiosCannotStart(m);
 
     Say(m, "Initializing memory mappers...");
     InitializeMemoryMap(m);
@@ -235,6 +264,8 @@ StartResult StartMachine(Machine& m) {
     const StartResult platform = PlatformStart(m);
     if (platform != StartResult::Ran) return platform;
     m.platformStarted = true;
+    ShowStartNotes(m);
+    HintWithoutMedia(m);
     for (int r = 0; r < 16; r++) m.sound.driver->WritePsg(m, uint8_t(r), m.io.PsgRegisters[r]);
     InitScreenMode(m);
     MarkPaletteDirty(m);
@@ -268,6 +299,7 @@ StartResult PlatformStart(Machine& m) {
     if (!OpenHost(m)) return StartResult::Failed;
     ShowWindowTitle(m);
     if (!o.videoGiven && m.platform) o.video = m.platform->defaultVideoMode;
+    ShowFontToHost(m);
     DetectSvga(m);
     StartJoystick(m);
     SelectSoundDriver(m);

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr const char* ModelNames[] = {"MSX", "MSX2", "MSX2+"};
-constexpr char Separator[] = " \u2014 ";
+// ASCII: the title reaches window managers that read _NET_WM_NAME too.
+constexpr char Separator[] = " - ";
 constexpr char WindowPrompt[] = "Press any key to start, Esc to cancel";
 constexpr uint16_t CharacterSetPointer = 0x0004;   // CGTABL in the main ROM's header
 constexpr size_t FontSize = 2048;
@@ -40,6 +41,13 @@ void ShowWindowTitle(Machine& m) {
     std::string title = std::string("Tavo") + Separator + ModelNames[m.options.model < 3 ? m.options.model : 2];
     if (m.options.cartAGiven) title += Separator + BaseName(m.options.cartAGiven);
     p->SetTitle(p->context, title.c_str());
+}
+
+void ShowFontToHost(Machine& m) {
+    Platform* p = m.platform;
+    if (!p || !p->SetFont) return;
+    const std::vector<uint8_t> font = CharacterSet(m);
+    p->SetFont(p->context, font.data());
 }
 
 void ShowStartPromptInWindow(Machine& m) {

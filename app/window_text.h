@@ -4,7 +4,9 @@
 
 struct Machine;
 
-// "Tavo — MSX2 — game.rom": the model and the cartridge the user gave.
+// "Tavo - MSX2 - game.rom": the model and the cartridge in slot A.
 void ShowWindowTitle(Machine& m);
+// Hands the machine's character set to the host, for the text it draws.
+void ShowFontToHost(Machine& m);
 // The prompt's line in the window, drawn with the machine's own character set.
 void ShowStartPromptInWindow(Machine& m);

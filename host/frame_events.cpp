@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/entry.h"
+#include "app/media_change.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "machine/machine.h"
@@ -24,37 +25,91 @@ bool Held(const Machine& m, std::initializer_list<uint8_t> keys) {
     return true;
 }
 
-void ShowPaused(Machine& m, bool paused) {
+constexpr int WindowMenu = 1;
+
+void ShowMode(Machine& m, const char* mode) {
     Platform* p = m.platform;
-    if (p && p->ShowPaused) p->ShowPaused(p->context, paused);
+    if (p && p->ShowMode) p->ShowMode(p->context, mode);
+}
+
+// What the window says while fast forward runs: the speed it reaches.
+void ShowFastForward(Machine& m) {
+    const int speed = m.host.MeasuredSpeed;
+    const std::string mode = speed > 0 ? "Fast forward " + std::to_string(speed) + "%" : "Fast forward";
+    ShowMode(m, mode.c_str());
 }
 
 void WaitOutPause(Machine& m) {
     m.sound.driver->Pause(m);
-    ShowPaused(m, true);
+    ShowMode(m, "Paused");
     WaitWhilePaused(m);
-    ShowPaused(m, false);
+    ShowMode(m, m.host.FastForwardShown ? "Fast forward" : nullptr);
     m.sound.driver->Resume(m);
     m.host.NextFrameTime = TickCount(m);
 }
 
-// The menu talks on the terminal while the machine stands still; the window
-// keeps its last picture and says where the menu is.
+// Fast forward runs silent: the sound would be many times too fast. The
+// window shows it, and the speed reached, while the key is held.
+void FollowFastForward(Machine& m) {
+    HostState& h = m.host;
+    const bool on = h.FastForward != 0;
+    const int shownSpeed = h.MeasuredSpeed;
+    if (on == h.FastForwardShown) {
+        if (on && shownSpeed != h.FastForwardSpeedShown) {
+            h.FastForwardSpeedShown = shownSpeed;
+            ShowFastForward(m);
+        }
+        return;
+    }
+    h.FastForwardShown = on;
+    if (on) {
+        // The speed is measured anew from here: the last second's says nothing.
+        h.MeasuredSpeed = h.FastForwardSpeedShown = 0;
+        h.SpeedWindowStart = TickCount(m);
+        h.SpeedWindowFrames = 0;
+        m.sound.driver->Pause(m);
+        ShowFastForward(m);
+    } else {
+        m.sound.driver->Resume(m);
+        ShowMode(m, nullptr);
+        h.NextFrameTime = TickCount(m);
+    }
+}
+
+// The menu in the window, drawn by the host over the last picture; or the
+// menu in the terminal, while the window keeps its last picture and
+// says where the menu is. Either way the machine stands still meanwhile.
 void ServeMenu(Machine& m) {
     HostState& h = m.host;
     Platform* p = m.platform;
+    const bool inWindow = h.MenuRequest == WindowMenu && p && p->RunWindowMenu;
     h.MenuActive = 1;
     h.MenuRequest = 0;
-    RestoreTextMode(m);
-    if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, true);
-    RunMenu(m);
-    // Keys pressed or released meanwhile count for the key state only.
-    PumpKeyboard(m);
-    if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, false);
+    m.sound.driver->Pause(m);
+    if (inWindow) {
+        p->RunWindowMenu(p->context, m);
+        PumpKeyboard(m);
+    } else {
+        RestoreTextMode(m);
+        if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, true);
+        RunMenu(m);
+        // Keys pressed or released meanwhile count for the key state only.
+        PumpKeyboard(m);
+        if (p && p->ShowMenuWaiting) p->ShowMenuWaiting(p->context, false);
+    }
     h.MenuActive = 0;
+    m.sound.driver->Resume(m);
     SetVideoMode(m);
     MarkPaletteDirty(m);
     if (m.options.sync) h.NextFrameTime = TickCount(m);
+}
+
+// Files dropped on the window go in where their kind belongs.
+void InsertDroppedFiles(Machine& m) {
+    Platform* p = m.platform;
+    if (!p || !p->TakeDroppedFile) return;
+    std::string name;
+    while (p->TakeDroppedFile(p->context, name)) InsertDroppedFile(m, name);
 }
 
 // A stop signal ends the run as the quit key does.
@@ -81,6 +136,7 @@ void HostFrameEvents(Machine& m) {
     RunTimerTicks(m);
     if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);
     if (StopRequested()) ServeStopRequest(m);
+    FollowFastForward(m);
     if (m.host.PauseFlag) WaitOutPause(m);
     if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
     else m.host.VdpDumpFailureShown = false;
@@ -88,6 +144,7 @@ void HostFrameEvents(Machine& m) {
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
     ReadJoystick(m);
     if (m.host.MenuRequest) ServeMenu(m);
+    InsertDroppedFiles(m);
     if (StopRequested()) ServeStopRequest(m);
 }
 

@@ -18,18 +18,31 @@ struct HostState {
     // watches them too), and the counts the latch has acted on.
     uint32_t KeyRowReads[16] = {};
     uint32_t KeyRowReadsSettled[16] = {};
-    // Requests from the keyboard, served once per frame.
+    // Requests from the keyboard, served once per frame. MenuRequest is 1
+    // for the menu in the window (the console's where the host has none),
+    // 2 for the console's.
     volatile int PauseFlag = 0;
     volatile int MenuRequest = 0;
     volatile int MenuActive = 0;
     volatile int ScreenshotRequest = 0;
     volatile int DumpVdpRegs = 0;
     bool VdpDumpFailureShown = false;   // once per hold of the dump key
+    volatile int FastForward = 0;   // 1 while the fast-forward key is held
+    bool FastForwardShown = false;  // the sound and the window know of it
+    int FastForwardSpeedShown = 0;
     // Timer: counts of 1/1193182 s since the timer was installed.
     uint64_t timerOrigin = 0;
     uint32_t timerTicksDone = 0;   // TimerTick calls made so far
     uint32_t NextFrameTime = 0;
     int LateFrames = 0;
+    // Unpaced frames (fast forward, unlimited speed) are shown at most this
+    // often in host time.
+    uint32_t LastShownTime = 0;
+    // The speed reached: emulated frames counted over about a second of
+    // host time, in per cent of real time.
+    uint32_t SpeedWindowStart = 0;
+    uint32_t SpeedWindowFrames = 0;
+    int MeasuredSpeed = 0;
     bool timerInstalled = false;
     // Joystick: on unless -joystick 0; present while a calibrated joystick
     // answers; its axis counts measured at rest.

@@ -49,15 +49,19 @@ constexpr std::array<MatrixKey, 256> BuildScanCodeMap() {
 constexpr std::array<MatrixKey, 256> ScanCodeMap = BuildScanCodeMap();
 
 constexpr uint8_t RightCtrl = Extended + 0x1D;
+constexpr uint8_t LeftShift = 0x2A, RightShift = 0x36;
 constexpr int IdleWaitMs = 10;   // the longest sleep between looks at the keyboard
 
-// The hot keys by their press code; each acts on press only, except F6.
+// The hot keys by their press code; each acts on press only, except F6
+// and F7, which act while held.
 bool HandleHotKey(Machine& m, uint8_t code) {
     HostState& h = m.host;
     bool rightCtrl = h.KeyState[RightCtrl] != 0;
     switch (code) {
     case 0x40: h.DumpVdpRegs = 1; return true;
     case 0xC0: h.DumpVdpRegs = 0; return true;
+    case 0x41: h.FastForward = 1; return true;
+    case 0xC1: h.FastForward = 0; return true;
     case 0x42:
         if (rightCtrl) {
             m.sound.driver->ToggleMute(m);
@@ -67,7 +71,8 @@ bool HandleHotKey(Machine& m, uint8_t code) {
         }
         return true;
     case 0x43:
-        if (rightCtrl) h.MenuRequest = 1;
+        // With Shift too, the menu comes in the terminal.
+        if (rightCtrl) h.MenuRequest = h.KeyState[LeftShift] || h.KeyState[RightShift] ? 2 : 1;
         else h.PauseFlag = 1 - h.PauseFlag;
         return true;
     case 0x44:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,10 +54,13 @@ FileState CheckCartridgeFile(const char* name, std::string& why) {
 }
 
 // A reason printed under the start-up log's FAILED, whatever the verbose level.
-void Explain(const char* format, int value) {
-    std::printf("  ");
-    std::printf(format, value);
-    std::printf("\n");
+// It is also kept for the window, where the user may have no terminal.
+__attribute__((format(printf, 2, 3))) void Explain(Machine& m, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    m.CartridgeProblem = FormatText(format, args);
+    va_end(args);
+    std::printf("  %s\n", m.CartridgeProblem.c_str());
 }
 
 // Gives the slot back to the empty page and frees the blocks of its image.
@@ -97,17 +101,17 @@ CartridgeLoad Fail(Machine& m, int s) {
 
 CartridgeLoad FailForMemory(Machine& m, int s) {
     Fail(m, s);
-    std::printf("  not enough memory for the image\n");
+    Explain(m, "not enough memory for the image");
     return CartridgeLoad::Failed;
 }
 
 // Why a file with no usable cartridge header is refused, and what to use instead.
-void ExplainNoHeader(const std::string& shown, const std::vector<uint8_t>& image, ImageRead read) {
+void ExplainNoHeader(Machine& m, const std::string& shown, const std::vector<uint8_t>& image, ImageRead read) {
     const std::string option = OtherMediumOption(shown, image);
     const bool disk = option.rfind("-diska", 0) == 0;
-    if (!option.empty()) std::printf("  this looks like a %s image: use %s\n", disk ? "disk" : "tape", option.c_str());
-    else if (read == ImageRead::TooLarge) std::printf("  the file holds more than 4 MB: no cartridge is that large\n");
-    else std::printf("  the file holds no cartridge header \"AB\" at its start, at 4000h or at 8000h\n");
+    if (!option.empty()) Explain(m, "this looks like a %s image: use %s", disk ? "disk" : "tape", option.c_str());
+    else if (read == ImageRead::TooLarge) Explain(m, "the file holds more than 4 MB: no cartridge is that large");
+    else Explain(m, "the file holds no cartridge header \"AB\" at its start, at 4000h or at 8000h");
 }
 
 // The mapper type of a MegaROM and where it came from, for the start-up log.
@@ -158,12 +162,12 @@ CartridgeLoad PlaceMegaRom(Machine& m, int s, const std::vector<uint8_t>& image,
     const bool banks16k = known && MegaRomMappers[type].banks16k;
     if (banks16k && blocks % 2 != 0) {
         Fail(m, s);
-        Explain("a MegaROM with 16 KB banks needs whole 16 KB banks, not %d blocks of 8 KB", blocks);
+        Explain(m, "a MegaROM with 16 KB banks needs whole 16 KB banks, not %d blocks of 8 KB", blocks);
         return CartridgeLoad::Failed;
     }
     if (known && !MapperCanAddress(type, blocks)) {
         Fail(m, s);
-        std::printf("  the image holds %d KB but %s addresses %d KB at most\n", blocks * 8, MegaRomTypeName(type),
+        Explain(m, "the image holds %d KB but %s addresses %d KB at most", blocks * 8, MegaRomTypeName(type),
                     MapperReachBlocks(type) * 8);
         return CartridgeLoad::Failed;
     }
@@ -206,30 +210,37 @@ void SelectBank(Machine& m, int s, int bank, int block) {
 
 CartridgeLoad LoadCartridge(Machine& m, const char* name, int s) {
     if (!name || s < 0 || s > 1) return CartridgeLoad::Absent;
+    m.CartridgeProblem.clear();
     const char* given = GivenName(m, s);
     std::string why;
     switch (CheckCartridgeFile(name, why)) {
     case FileState::Missing:
-        if (given) std::printf("Cartridge '%s' not found: starting without it\n", given);
+        if (!given) return CartridgeLoad::Absent;
+        if (m.MissingCartridgeFails) {
+            std::printf("Cartridge '%s' not found\n", given);
+            return CartridgeLoad::Failed;
+        }
+        Tell(m, "Cartridge '%s' not found: starting without it", given);
         return CartridgeLoad::Absent;
     case FileState::Unusable:
         if (!given) return CartridgeLoad::Absent;
         std::printf("Cannot read cartridge '%s': %s\n", given, why.c_str());
+        m.CartridgeProblem = why;
         return CartridgeLoad::Failed;
     case FileState::Usable: break;
     }
     std::vector<uint8_t> image;
     const ImageRead read = ReadCartridgeImage(name, image);
     if (read == ImageRead::Unreadable) {
-        std::printf("Cannot read cartridge '%s': %s\n", given ? given : name, std::strerror(errno));
+        m.CartridgeProblem = std::strerror(errno);
+        std::printf("Cannot read cartridge '%s': %s\n", given ? given : name, m.CartridgeProblem.c_str());
         return CartridgeLoad::Failed;
     }
     Say(m, "Found %s:\n", name);
-    ReleaseCartridge(m, s);
     if (read == ImageRead::Damaged) {
         Say(m, "  Cartridge %c: Loading...", 'A' + s);
         Fail(m, s);
-        std::printf("  the compressed image is damaged or cut short\n");
+        Explain(m, "the compressed image is damaged or cut short");
         return CartridgeLoad::Failed;
     }
 
@@ -244,9 +255,12 @@ CartridgeLoad LoadCartridge(Machine& m, const char* name, int s) {
     }
     if (!headerAtStart && !plain) {
         Say(m, "  Not a valid cartridge ROM\n");
-        ExplainNoHeader(given ? given : name, image, read);
+        ExplainNoHeader(m, given ? given : name, image, read);
         return CartridgeLoad::Failed;
     }
+    // A file that is no cartridge at all left the one in the slot alone
+    // (a running machine keeps its cartridge); from here the slot is given up.
+    ReleaseCartridge(m, s);
 
     // The type is chosen before the loading line: romtypes.txt may have
     // damaged lines to report.
@@ -256,19 +270,19 @@ CartridgeLoad LoadCartridge(Machine& m, const char* name, int s) {
     Say(m, "  Cartridge %c: Loading...", 'A' + s);
     if (read == ImageRead::TooLarge) {
         Fail(m, s);
-        std::printf("  the image holds more than 4 MB: no MegaROM mapper addresses that much\n");
+        Explain(m, "the image holds more than 4 MB: no MegaROM mapper addresses that much");
         return CartridgeLoad::Failed;
     }
     if (image.size() < MinCartridgeImageSize) {
         Fail(m, s);
-        std::printf("  the image holds only %zu bytes: a cartridge image holds 8 KB at least\n", image.size());
+        Explain(m, "the image holds only %zu bytes: a cartridge image holds 8 KB at least", image.size());
         return CartridgeLoad::Failed;
     }
     Say(m, "%d blocks...", BlockCount(image.size()));
     if (megaRom) return PlaceMegaRom(m, s, image, decision);
     if (!plain) {
         Fail(m, s);
-        Explain("a %d KB image cannot start at C000h", BlockCount(image.size()) * 8);
+        Explain(m, "a %d KB image cannot start at C000h", BlockCount(image.size()) * 8);
         return CartridgeLoad::Failed;
     }
     return PlacePlainRom(m, s, image, *plain);
@@ -310,4 +324,13 @@ void CartridgeWrite(Machine& m, uint16_t address, uint8_t value) {
 void ReleaseCartridges(Machine& m) {
     ReleaseCartridge(m, 0);
     ReleaseCartridge(m, 1);
+}
+
+void EjectCartridge(Machine& m, int s) {
+    if (s == 0 || s == 1) ReleaseCartridge(m, s);
+}
+
+bool CartridgeLoaded(const Machine& m, int s) {
+    const uint8_t* first = m.carts.CartridgeBlocks[s][0];
+    return first && first != m.memory.EmptyPage;
 }

@@ -45,6 +45,10 @@ CartridgeLoad LoadCartridge(Machine& m, const char* name, int s);
 void CartridgeWrite(Machine& m, uint16_t address, uint8_t value);
 // Releases the loaded blocks of both cartridges.
 void ReleaseCartridges(Machine& m);
+// Takes cartridge s out: its slot shows no memory.
+void EjectCartridge(Machine& m, int s);
+// Whether slot s holds a cartridge image.
+bool CartridgeLoaded(const Machine& m, int s);
 
 // The mapper type as printed ("KONAMI/8kB", ...); null outside 0..6.
 const char* MegaRomTypeName(int type);

@@ -210,3 +210,16 @@ void ReleaseSystemRoms(Machine& m) {
         block = nullptr;
     }
 }
+
+bool MainRomIsCbios(const Machine& m) {
+    static constexpr char Name[] = "C-BIOS";
+    constexpr size_t length = sizeof Name - 1;
+    const uint8_t* const* pages = m.memory.SlotMap[0][0];
+    for (int page = 0; page < 4; ++page) {
+        const uint8_t* block = pages[page];
+        if (!block || block == m.memory.EmptyPage) continue;
+        for (size_t i = 0; i + length <= PageSize8k; ++i)
+            if (std::memcmp(block + i, Name, length) == 0) return true;
+    }
+    return false;
+}

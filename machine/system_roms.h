@@ -23,3 +23,5 @@ bool LoadRomPage(Machine& m, const char* label, FILE* file, int slot, int subslo
 bool LoadSystemRoms(Machine& m);
 // Releases the ROM pages of slots 0-0, 3-0, 3-1, 3-3 and the painter ROM.
 void ReleaseSystemRoms(Machine& m);
+// The main ROM in slot 0-0 is C-BIOS (it names itself in its text).
+bool MainRomIsCbios(const Machine& m);

@@ -3,8 +3,11 @@
 // headless back-end serves tests and automation and is fully deterministic.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/pc_sound_devices.h"
+
+struct Machine;
 
 struct PaletteEntry {
     uint8_t r, g, b;   // 0..255
@@ -13,6 +16,11 @@ struct PaletteEntry {
 // The four picture geometries: 320x200, 320x240, 640x480 (lines doubled from
 // 640x240) and 256x212.
 enum class Geometry { G320x200, G320x240, G640x480, G256x212 };
+
+// Lines over the picture: a note (what just happened) fades after a few
+// seconds; a hint stays until the user presses a key, opens the menu or
+// inserts something.
+enum class StatusKind { Note, Hint };
 
 struct Platform {
     void* context = nullptr;
@@ -33,9 +41,18 @@ struct Platform {
     // A line of text in place of the picture (the start prompt), drawn in the
     // 8x8 character set font (2048 bytes); it stays until the next frame.
     void (*ShowText)(void* context, const char* text, const uint8_t* font) = nullptr;
-    // The window's title, and whether it says the emulation is paused.
+    // The window's title, and what the emulation is doing besides running
+    // ("Paused", "Fast forward"; null: running), which the title and the
+    // picture show until it changes.
     void (*SetTitle)(void* context, const char* title) = nullptr;
-    void (*ShowPaused)(void* context, bool paused) = nullptr;
+    void (*ShowMode)(void* context, const char* mode) = nullptr;
+    // A line (or several, split at '\n') over the picture.
+    void (*ShowStatus)(void* context, const char* text, StatusKind kind) = nullptr;
+    // The machine's 8x8 character set (2048 bytes), for the host's text.
+    void (*SetFont)(void* context, const uint8_t* font) = nullptr;
+    // A file dropped on the window, for the machine to insert; false when
+    // none waits.
+    bool (*TakeDroppedFile)(void* context, std::string& name) = nullptr;
     // The PC video mode (-video) of a run that names none: a window takes
     // 640x480 (2), where SCREEN 6 and 7 and 80-column text keep all their
     // pixels; pictures saved by automation keep the 320x200 mode (0).
@@ -76,6 +93,10 @@ struct Platform {
     // does not answer (no joystick), and the button byte of port 201h, bit 4
     // low while the first button is held, bit 5 the second. Null: no port.
     void (*ReadGamePort)(void* context, uint32_t* x, uint32_t* y, uint8_t* buttons) = nullptr;
+
+    // The menu over the picture: the host runs it with the machine standing
+    // still and returns when the user leaves it. Null: the console's menu.
+    void (*RunWindowMenu)(void* context, Machine& m) = nullptr;
 
     // The built-in menu runs on the console: one character, or -1 at end of input.
     int (*ConsoleGetChar)(void* context) = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "storage/storage.h"
+
 namespace {
 
 // The MSX-DOS boot program, run at C01Eh once the disk ROM has read the boot
@@ -90,4 +92,36 @@ void BuildBootSector(uint8_t media, uint8_t* sector) {
     std::memcpy(sector + ProgramOffset, BootProgram, sizeof BootProgram);
     std::memcpy(sector + MessageOffset, BootMessage, sizeof BootMessage - 1);
     std::memcpy(sector + FcbOffset + 1, FcbName, 11);
+}
+
+namespace {
+
+bool WriteFilledSectors(Machine& m, int drive, int& sector, int count, uint8_t fill) {
+    uint8_t buffer[SectorSize];
+    std::memset(buffer, fill, sizeof buffer);
+    for (int i = 0; i < count; i++)
+        if (!WriteSector(m, drive, sector++, buffer)) return false;
+    return true;
+}
+
+// Both FATs, the root directory and the data area of an empty disk, from
+// sector 1 on.
+bool WriteEmptyFileSystem(Machine& m, int drive, uint8_t media, const DiskFormat& f) {
+    int sector = 1;
+    uint8_t fatStart[SectorSize] = {media, 0xFF, 0xFF};
+    for (int fat = 0; fat < 2; fat++) {
+        if (!WriteSector(m, drive, sector++, fatStart)) return false;
+        if (!WriteFilledSectors(m, drive, sector, f.sectorsPerFat - 1, 0x00)) return false;
+    }
+    if (!WriteFilledSectors(m, drive, sector, f.rootEntries / 16, 0x00)) return false;
+    return WriteFilledSectors(m, drive, sector, f.totalSectors - sector, 0xFF);
+}
+
+}  // namespace
+
+DiskWrite WriteEmptyDisk(Machine& m, int drive, uint8_t media) {
+    uint8_t bootSector[SectorSize];
+    BuildBootSector(media, bootSector);
+    if (!WriteSector(m, drive, 0, bootSector)) return DiskWrite::Protected;
+    return WriteEmptyFileSystem(m, drive, media, *FormatForMedia(media)) ? DiskWrite::Done : DiskWrite::Fault;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct Machine;
+
 struct DiskFormat {
     int totalSectors;
     int sides;
@@ -32,3 +34,12 @@ const DiskFormat* FormatForMedia(uint8_t media);
 // The boot sector of a new disk of the given media (F8h..FFh): the format's
 // geometry, the OEM name "Tavodisk" and the MSX-DOS boot program.
 void BuildBootSector(uint8_t media, uint8_t* sector);
+
+// The double-sided 720 KB disk that a new image holds.
+constexpr uint8_t DoubleSidedMedia = 0xF9;
+
+// Formats the disk in the drive as MSX-DOS does: the boot sector, both FATs,
+// an empty root directory and the data area. Protected when even the boot
+// sector cannot be written, Fault when a later write fails.
+enum class DiskWrite { Done, Protected, Fault };
+DiskWrite WriteEmptyDisk(Machine& m, int drive, uint8_t media);

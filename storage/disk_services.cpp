@@ -134,27 +134,6 @@ bool WriteDpb(Machine& m, uint16_t hl, const uint8_t* bs) {
     return true;
 }
 
-bool WriteFilledSectors(Machine& m, int drive, int& sector, int count, uint8_t fill) {
-    uint8_t buffer[SectorSize];
-    std::memset(buffer, fill, sizeof buffer);
-    for (int i = 0; i < count; i++)
-        if (!WriteSector(m, drive, sector++, buffer)) return false;
-    return true;
-}
-
-// Both FATs, the root directory and the data area of an empty disk, from
-// sector 1 on.
-bool WriteEmptyFileSystem(Machine& m, int drive, uint8_t media, const DiskFormat& f) {
-    int sector = 1;
-    uint8_t fatStart[SectorSize] = {media, 0xFF, 0xFF};
-    for (int fat = 0; fat < 2; fat++) {
-        if (!WriteSector(m, drive, sector++, fatStart)) return false;
-        if (!WriteFilledSectors(m, drive, sector, f.sectorsPerFat - 1, 0x00)) return false;
-    }
-    if (!WriteFilledSectors(m, drive, sector, f.rootEntries / 16, 0x00)) return false;
-    return WriteFilledSectors(m, drive, sector, f.totalSectors - sector, 0xFF);
-}
-
 }  // namespace
 
 // B sectors from sector DE at HL, carry clear = read, set = write; C = media.
@@ -219,9 +198,9 @@ void TrapDskfmt(Machine& m, Z80Cpu& cpu) {
     if (!DiskReady(m, drive)) return Fail(cpu, NotReady);
     const uint8_t media = uint8_t(FirstMedia + (offered ? choice - 1 : 1));
 
-    uint8_t bootSector[SectorSize];
-    BuildBootSector(media, bootSector);
-    if (!WriteSector(m, drive, 0, bootSector)) return Fail(cpu, WriteProtected);
-    if (!WriteEmptyFileSystem(m, drive, media, *FormatForMedia(media))) return Fail(cpu, WriteFault);
-    Succeed(cpu);
+    switch (WriteEmptyDisk(m, drive, media)) {
+    case DiskWrite::Done: return Succeed(cpu);
+    case DiskWrite::Protected: return Fail(cpu, WriteProtected);
+    case DiskWrite::Fault: return Fail(cpu, WriteFault);
+    }
 }

@@ -3,46 +3,189 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "app/media_change.h"
 #include "app/startup.h"
+#include "machine/cartridge.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "platform/platform.h"
+#include "sound/sound.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 
 namespace {
 
-constexpr char MenuText[] =
-    "Options currently in use are:\n"
-    "Disk A image     - %s\n"
-    "Disk B image     - %s\n"
-    "Tape image       - %s\n"
-    "Z80 CPU speed    - %u%%\n"
-    "Available commands are:\n"
-    "da,db <filename> - Change disk image\n"
-    "t <filename>     - Change tape image\n"
-    "c <percentage>   - Change Z80 CPU speed\n"
-    "b                - Back\n"
-    "q                - Quit emulator\n"
-    "> ";
-
 constexpr size_t LineCapacity = 256;   // 255 characters and the terminator
 constexpr size_t MaxLineInput = 65536;
-constexpr long MinSpeed = 10, MaxSpeed = 1000;
+constexpr long MinCpuSpeed = 10, MaxCpuSpeed = 1000;
+constexpr int ColumnWidth = 16;
 
-const char* NameOrNone(const char* name) {
+// The Z80's speed as the cycles per line tick give it, in per cent.
+int ShownCpuSpeed(const Machine& m) {
+    return int(uint64_t(m.cpu.TickPeriod) * uint64_t(m.options.ifreq) * 93900 / 3579545);
+}
+
+int EmulationSpeed(const Machine& m) {
+    return m.options.speed;
+}
+
+std::string Percent(int value) {
+    return std::to_string(value) + "%";
+}
+
+std::string NameOrNone(const char* name) {
     return name ? name : "none";
 }
 
-// The speed as the cycles per line tick give it, in per cent.
-unsigned ShownSpeed(const Machine& m) {
-    return unsigned(uint64_t(m.cpu.TickPeriod) * uint64_t(m.options.ifreq) * 93900 / 3579545);
+MenuAction Back(Machine&, int, const char*) {
+    return MenuAction::Leave;
 }
+
+MenuAction Pause(Machine& m, int, const char*) {
+    m.host.PauseFlag = 1;
+    return MenuAction::Leave;
+}
+
+MenuAction Reset(Machine& m, int hard, const char*) {
+    ResetMachine(m, hard != 0);
+    Tell(m, hard ? "Hard reset: RAM cleared, the MSX restarted" : "Reset");
+    return MenuAction::Leave;
+}
+
+MenuAction ChangeCartridge(Machine& m, int slot, const char* name) {
+    InsertCartridge(m, slot, name);
+    return MenuAction::Stay;
+}
+
+std::string CartridgeName(const Machine& m, int slot) {
+    return CartridgeLoaded(m, slot) ? NameOrNone(slot ? m.options.cartBGiven : m.options.cartAGiven) : "none";
+}
+
+MenuAction ChangeDisk(Machine& m, int drive, const char* name) {
+    InsertDisk(m, drive, name);
+    return MenuAction::Stay;
+}
+
+std::string DiskName(const Machine& m, int drive) {
+    return NameOrNone(drive ? m.options.diskb : m.options.diska);
+}
+
+MenuAction ChangeTape(Machine& m, int, const char* name) {
+    InsertTape(m, name);
+    return MenuAction::Stay;
+}
+
+std::string TapeName(const Machine& m, int) {
+    return NameOrNone(m.options.tape);
+}
+
+MenuAction Rewind(Machine& m, int, const char*) {
+    RewindTape(m);
+    return MenuAction::Stay;
+}
+
+// "unlimited" or 0 runs as fast as the host can; anything else is held to
+// 50..1000 %.
+MenuAction ChangeSpeed(Machine& m, int, const char* text) {
+    long speed = std::strcmp(text, "unlimited") == 0 ? 0 : std::strtol(text, nullptr, 10);
+    if (speed != 0) speed = std::clamp<long>(speed, MinEmulationSpeed, MaxEmulationSpeed);
+    m.options.speed = int(speed);
+    m.host.NextFrameTime = TickCount(m);
+    return MenuAction::Stay;
+}
+
+std::string SpeedValue(const Machine& m, int) {
+    return m.options.speed ? Percent(m.options.speed) : "unlimited";
+}
+
+// The number written after the command, limited to 10..1000, sets the
+// cycles per line tick; the cpuspeed option itself stays as it was.
+MenuAction ChangeCpuSpeed(Machine& m, int, const char* text) {
+    const long speed = std::clamp(std::strtol(text, nullptr, 10), MinCpuSpeed, MaxCpuSpeed);
+    m.cpu.TickPeriod = ComputeTickPeriod(int(speed), m.options.ifreq);
+    return MenuAction::Stay;
+}
+
+std::string CpuSpeedValue(const Machine& m, int) {
+    return Percent(ShownCpuSpeed(m));
+}
+
+MenuAction Screenshot(Machine& m, int, const char*) {
+    m.host.ScreenshotRequest = 1;
+    return MenuAction::Leave;
+}
+
+MenuAction Mute(Machine& m, int, const char*) {
+    m.sound.driver->ToggleMute(m);
+    return MenuAction::Stay;
+}
+
+MenuAction Volume(Machine& m, int up, const char*) {
+    if (up) m.sound.driver->VolumeUp(m);
+    else m.sound.driver->VolumeDown(m);
+    return MenuAction::Stay;
+}
+
+MenuAction Quit(Machine& m, int, const char*) {
+    m.cpu.RunFlag = 0;
+    return MenuAction::Leave;
+}
+
+constexpr int SpeedSteps[] = {50, 100, 200, 300, 500, 1000, 0};
+constexpr int CpuSpeedSteps[] = {10, 50, 100, 150, 200, 300, 500, 1000};
+constexpr MenuSteps SpeedChoices = {SpeedSteps, int(std::size(SpeedSteps)), EmulationSpeed};
+constexpr MenuSteps CpuSpeedChoices = {CpuSpeedSteps, int(std::size(CpuSpeedSteps)), ShownCpuSpeed};
+
+using A = MenuArgument;
+
+}  // namespace
+
+const MenuCommand MenuCommands[] = {
+    {"b", "b", "Back", "Resume", A::None, 0, Back, nullptr, nullptr},
+    {"p", "p", "Pause", "Pause", A::None, 0, Pause, nullptr, nullptr},
+    {"r", "r", "Reset", "Reset", A::None, 0, Reset, nullptr, nullptr},
+    {"h", "h", "Hard reset (clears RAM)", "Hard reset", A::None, 1, Reset, nullptr, nullptr},
+    {"ca", "ca,cb <filename>", "Change cartridge, restarting", "Cartridge A", A::CartridgeFile, 0,
+     ChangeCartridge, CartridgeName, nullptr},
+    {"cb", nullptr, nullptr, "Cartridge B", A::CartridgeFile, 1, ChangeCartridge, CartridgeName, nullptr},
+    {"da", "da,db <filename>", "Change disk image", "Disk A image", A::DiskFile, 0, ChangeDisk, DiskName,
+     nullptr},
+    {"db", nullptr, nullptr, "Disk B image", A::DiskFile, 1, ChangeDisk, DiskName, nullptr},
+    {"t", "t <filename>", "Change tape image", "Tape image", A::TapeFile, 0, ChangeTape, TapeName, nullptr},
+    {"w", "w", "Rewind tape", "Rewind tape", A::None, 0, Rewind, nullptr, nullptr},
+    {"sp", "sp <percentage>", "Change emulation speed (0 unlimited)", "Emulation speed", A::Percent, 0,
+     ChangeSpeed, SpeedValue, &SpeedChoices},
+    {"c", "c <percentage>", "Change Z80 CPU speed", "Z80 CPU speed", A::Percent, 0, ChangeCpuSpeed,
+     CpuSpeedValue, &CpuSpeedChoices},
+    {"s", "s", "Screenshot", "Screenshot", A::None, 0, Screenshot, nullptr, nullptr},
+    {"m", "m", "Mute or unmute", "Mute or unmute", A::None, 0, Mute, nullptr, nullptr},
+    {"+", "+,-", "Volume up, down", "Volume up", A::None, 1, Volume, nullptr, nullptr},
+    {"-", nullptr, nullptr, "Volume down", A::None, 0, Volume, nullptr, nullptr},
+    {"q", "q", "Quit emulator", "Quit", A::None, 0, Quit, nullptr, nullptr},
+};
+const int MenuCommandCount = int(std::size(MenuCommands));
+
+const MenuCommand* FindMenuCommand(const char* line) {
+    for (const MenuCommand& command : MenuCommands) {
+        const size_t length = std::strlen(command.key);
+        if (std::strncmp(line, command.key, length) == 0 && (line[length] == ' ' || line[length] == 0))
+            return &command;
+    }
+    return nullptr;
+}
+
+MenuAction RunMenuCommand(Machine& m, const MenuCommand& command, const char* argument) {
+    return command.run(m, command.unit, argument ? argument : "");
+}
+
+namespace {
 
 void DiscardConsoleInput() {
     if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
@@ -74,68 +217,24 @@ LineRead ReadLine(Machine& m, char* line) {
     return LineRead::Line;
 }
 
-// The text from position k of the line on (empty when the line is shorter).
-const char* ArgumentAt(const char* line, size_t k) {
-    return std::strlen(line) >= k ? line + k : "";
-}
-
-void CopyName(char* buffer, const char* name) {
-    std::snprintf(buffer, MenuNameCapacity, "%s", name);
-}
-
-bool ChangeSpeed(Machine& m, const char* line) {
-    long number = std::strtol(ArgumentAt(line, 2), nullptr, 10);
-    if (number < MinSpeed) number = MinSpeed;
-    if (number > MaxSpeed) number = MaxSpeed;
-    m.cpu.TickPeriod = ComputeTickPeriod(int(number), m.options.ifreq);
-    return false;
-}
-
-bool ChangeDisk(Machine& m, const char* line) {
-    if (line[1] != 'a' && line[1] != 'b') return false;
-    int drive = line[1] - 'a';
-    char* buffer = m.storage.MenuDiskNames[drive];
-    CopyName(buffer, ArgumentAt(line, 3));
-    CloseDiskImage(m, drive);
-    const char*& option = drive ? m.options.diskb : m.options.diska;
-    option = OpenDiskImage(m, drive, buffer) ? buffer : nullptr;
-    return false;
-}
-
-bool ChangeTape(Machine& m, const char* line) {
-    char* buffer = m.storage.MenuTapeName;
-    CopyName(buffer, ArgumentAt(line, 2));
-    CloseTapeImage(m);
-    Say(m, "Opening tape image %s... ", buffer);
-    bool opened = OpenTapeImage(m, buffer);
-    Say(m, opened ? "OK\n" : "FAILED\n");
-    m.options.tape = opened ? buffer : nullptr;
-    return false;
-}
-
-bool Quit(Machine& m, const char*) {
-    m.cpu.RunFlag = 0;
-    return true;
-}
-
-bool Back(Machine&, const char*) {
-    return true;
-}
-
-struct MenuCommand {
-    char letter;
-    bool (*run)(Machine& m, const char* line);   // true: leave the menu
-};
-
-constexpr MenuCommand MenuCommands[] = {
-    {'c', ChangeSpeed}, {'d', ChangeDisk}, {'t', ChangeTape}, {'q', Quit}, {'b', Back},
-};
-
-// Lines that start with no command letter, an empty one included, do nothing.
-bool RunCommand(Machine& m, const char* line) {
+// What is in use, then the commands, then the prompt; on standard error.
+void ShowMenu(Machine& m) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Options currently in use are:\n");
     for (const MenuCommand& command : MenuCommands)
-        if (command.letter == line[0]) return command.run(m, line);
-    return false;
+        if (command.value)
+            std::fprintf(stderr, "%-*s - %s\n", ColumnWidth, command.label,
+                         command.value(m, command.unit).c_str());
+    std::fprintf(stderr, "Available commands are:\n");
+    for (const MenuCommand& command : MenuCommands)
+        if (command.usage) std::fprintf(stderr, "%-*s - %s\n", ColumnWidth, command.usage, command.help);
+    std::fprintf(stderr, "> ");
+}
+
+// The argument begins after the command word and one blank.
+const char* ArgumentOf(const MenuCommand& command, const char* line) {
+    const size_t length = std::strlen(command.key);
+    return line[length] ? line + length + 1 : line + length;
 }
 
 }  // namespace
@@ -143,9 +242,7 @@ bool RunCommand(Machine& m, const char* line) {
 void RunMenu(Machine& m) {
     DiscardConsoleInput();
     for (;;) {
-        std::fflush(stdout);
-        std::fprintf(stderr, MenuText, NameOrNone(m.options.diska), NameOrNone(m.options.diskb),
-                     NameOrNone(m.options.tape), ShownSpeed(m));
+        ShowMenu(m);
         char line[LineCapacity + 1];
         const LineRead read = ReadLine(m, line);
         // Nobody left to answer, or the process is asked to stop: back.
@@ -154,6 +251,7 @@ void RunMenu(Machine& m) {
             std::fprintf(stderr, "Line too long (at most %zu characters): ignored\n", LineCapacity - 1);
             continue;
         }
-        if (RunCommand(m, line)) return;
+        const MenuCommand* command = FindMenuCommand(line);
+        if (command && RunMenuCommand(m, *command, ArgumentOf(*command, line)) == MenuAction::Leave) return;
     }
 }

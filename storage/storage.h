@@ -59,9 +59,11 @@ struct StorageState {
     bool TapeAtEnd = false;         // a read hit the end of the tape
     bool TapeWriting = false;       // the last access wrote (a read must reposition first)
     bool TapeSearching = false;     // TAPION goes on looking for a header in its next call
-    // Names typed into the built-in menu; the options point at them.
+    // Names given to the menus (or dropped on the window); the options point
+    // at them.
     char MenuDiskNames[DriveCount][MenuNameCapacity] = {};
     char MenuTapeName[MenuNameCapacity] = {};
+    char MenuCartridgeNames[2][MenuNameCapacity] = {};
 };
 
 // The drive layer. Drive numbers are 0 (A) and 1 (B).

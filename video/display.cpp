@@ -192,17 +192,24 @@ void RestoreTextMode(Machine& m) {
 
 void PresentFrame(Machine& m) {
     ScreenState& s = m.screen;
-    if (m.host.ScreenshotRequest > 0) ScreenshotStep(m);
+    const bool shot = m.host.ScreenshotRequest > 0;
+    if (shot && m.options.bmpScreenshots) ScreenshotStep(m);
+    const bool pngShot = shot && !m.options.bmpScreenshots;
     if (s.FrameBuffer && s.Picture) {
         int mode = CurrentVideoMode(m);
         if (mode == 1) s.ModeXPage = (s.ModeXPage + ModeXPageSize) % (3 * ModeXPageSize);
         s.FramesPresented++;
     }
     // The host keeps showing a picture that did not change.
-    if (s.FrameBuffer && s.Picture && s.PictureStale) {
+    if (s.FrameBuffer && s.Picture && (s.PictureStale || pngShot)) {
         s.PictureStale = false;
         BuildHostPalette(s);
-        ComposePicture(m, LayoutFor(CurrentVideoMode(m), LongScreen(m)));
+        const PictureLayout layout = LayoutFor(CurrentVideoMode(m), LongScreen(m));
+        ComposePicture(m, layout);
+        // The PNG holds what the window is about to show, each line and
+        // each pixel once.
+        const bool widened = layout.doubled && s.BufferWidth * 2 <= layout.width;
+        if (pngShot) PngScreenshotStep(m, layout.doubled ? 2 : 1, widened ? 2 : 1);
         const Platform* p = m.platform;
         if (p && s.PictureInTrueColour && p->PresentTrueColourFrame) {
             p->PresentTrueColourFrame(p->context, s.TruePicture.get(), s.PictureWidth, s.PictureHeight,

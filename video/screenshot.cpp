@@ -1,7 +1,9 @@
-// Screenshots as 8-bit BMP files, and the file "pp" with the pattern and
-// colour tables of the moment, written beside each screenshot.
+// Screenshots: PNG files of the picture the window shows, or (-shotformat
+// bmp) 8-bit BMP files of the MSX screen with the file "pp" beside each,
+// holding the pattern and colour tables of the moment.
 #include "video/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 #include "machine/messages.h"
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
+#include "video/png_file.h"
 #include "video/render_common.h"
 
 namespace {
@@ -53,6 +56,11 @@ void WriteTableDump(const Machine& m) {
 void Beep(Machine& m) {
     Platform* p = m.platform;
     if (m.options.sound != 0 && p && p->Beep) p->Beep(p->context, BeepFrequency, BeepMilliseconds);
+}
+
+// The name's extension follows the format of the moment.
+void SetExtension(char* name, const char* extension) {
+    std::memcpy(name + CounterEnd, extension, 5);
 }
 
 }  // namespace
@@ -107,7 +115,7 @@ int AdvanceScreenshotName(char* name) {
 
 void FindScreenshotName(Machine& m) {
     char* name = m.screen.ScreenshotName;
-    std::strcpy(name, "Tavo0000.bmp");
+    std::strcpy(name, m.options.bmpScreenshots ? "Tavo0000.bmp" : "Tavo0000.png");
     for (;;) {
         std::FILE* f = std::fopen(name, "rb");
         if (!f) break;
@@ -147,9 +155,31 @@ int SaveScreenshot(Machine& m, const char* name) {
 }
 
 void ScreenshotStep(Machine& m) {
+    SetExtension(m.screen.ScreenshotName, ".bmp");
     WriteTableDump(m);
     Beep(m);
     SaveScreenshot(m, m.screen.ScreenshotName);
     AdvanceScreenshotName(m.screen.ScreenshotName);
     m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
+}
+
+void PngScreenshotStep(Machine& m, int rowStep, int columnStep) {
+    ScreenState& s = m.screen;
+    char* name = s.ScreenshotName;
+    SetExtension(name, ".png");
+    Beep(m);
+    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
+    // A file that appeared since the start keeps its name: the next one is taken.
+    const PixelSource source{s.Picture.get(), s.PictureWidth, rowStep, columnStep};
+    const int width = s.PictureWidth / columnStep, height = s.PictureHeight / rowStep;
+    int error;
+    while ((error = WritePngFile(name, source, width, height, s.HostPalette)) == EEXIST) {
+        if (!AdvanceScreenshotName(name)) {
+            Tell(m, "No screenshot: every name up to %s is taken", name);
+            return;
+        }
+    }
+    if (error) Tell(m, "Cannot write the screenshot %s: %s", name, std::strerror(error));
+    else Tell(m, "Screenshot saved: %s", name);
+    AdvanceScreenshotName(name);
 }

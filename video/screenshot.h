@@ -1,5 +1,7 @@
 // Screenshots: the hot key's request is served by the next presented frame,
-// which writes an 8-bit BMP file "TavoNNNN.bmp" in the current directory.
+// which writes "TavoNNNN.png" (the picture the window shows) or, with
+// -shotformat bmp, an 8-bit BMP "TavoNNNN.bmp" of the MSX screen in the current
+// directory.
 #pragma once
 #include <cstdint>
 
@@ -25,3 +27,9 @@ int SaveScreenshot(Machine& m, const char* name);
 // The screenshot step of PresentFrame: the file "pp", the picture under the
 // current name, the beep; advances the name and consumes the request.
 void ScreenshotStep(Machine& m);
+// The PNG step, once the host picture of the frame is composed: the picture
+// with its border at the window's colours, each emulated pixel once (the
+// 640 x 480 picture shows each line twice, and each pixel of a 256 or 320
+// wide screen twice), under the first free name from the current one on.
+// Tells the name written, or why none was.
+void PngScreenshotStep(Machine& m, int rowStep, int columnStep);

@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     hooks.wantFrame = WantFrame;
     hooks.options = AutomationOptions;
     hooks.helpLines = AutomationHelp;
+    // Automation must not run on without the cartridge it named.
+    hooks.missingCartridgeFails = true;
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());

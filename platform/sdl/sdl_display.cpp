@@ -5,15 +5,17 @@
 namespace {
 
 // The picture area: 4:3 whatever the geometry, letterboxed in the window.
-constexpr int LogicalWidth = 640;
-constexpr int LogicalHeight = 480;
+constexpr int AspectWidth = 4, AspectHeight = 3;
 constexpr int InitialWidth = 960;
 constexpr int InitialHeight = 720;
 
 void Redraw(SdlDisplay& d) {
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
     SDL_RenderClear(d.renderer);
-    if (d.texture) SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
+    int outputHeight = 0;
+    const SDL_Rect picture = SdlPictureRect(d, outputHeight);
+    if (d.texture) SDL_RenderCopy(d.renderer, d.texture, nullptr, &picture);
+    if (d.drawOverlay) d.drawOverlay(d.overlayContext, d.renderer, picture, outputHeight);
     SDL_RenderPresent(d.renderer);
 }
 
@@ -45,9 +47,34 @@ bool SdlDisplayOpen(SdlDisplay& d, const char* title) {
         SdlDisplayClose(d);
         return false;
     }
-    SDL_RenderSetLogicalSize(d.renderer, LogicalWidth, LogicalHeight);
     Redraw(d);
     return true;
+}
+
+void SdlDisplayRedraw(SdlDisplay& d) {
+    if (d.renderer) Redraw(d);
+}
+
+SDL_Rect SdlPictureRect(SdlDisplay& d, int& outputHeight) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(d.renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        outputHeight = 0;
+        return SDL_Rect{0, 0, 0, 0};
+    }
+    outputHeight = h;
+    if (w * AspectHeight > h * AspectWidth) {
+        const int pw = h * AspectWidth / AspectHeight;
+        return SDL_Rect{(w - pw) / 2, 0, pw, h};
+    }
+    const int ph = w * AspectHeight / AspectWidth;
+    return SDL_Rect{0, (h - ph) / 2, w, ph};
+}
+
+SDL_Point SdlOutputPoint(SdlDisplay& d, int x, int y) {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(d.window, &ww, &wh);
+    if (SDL_GetRendererOutputSize(d.renderer, &ow, &oh) != 0 || ww <= 0 || wh <= 0) return SDL_Point{x, y};
+    return SDL_Point{x * ow / ww, y * oh / wh};
 }
 
 void SdlDisplayClose(SdlDisplay& d) {

@@ -16,6 +16,12 @@ struct SdlDisplay {
     int textureWidth = 0;
     int textureHeight = 0;
     bool fullscreen = false;
+    // Drawn over the picture at every redraw: the host's boxes of text.
+    // picture is where the picture lies in the output, outputHeight the
+    // output's height in pixels.
+    void (*drawOverlay)(void* context, SDL_Renderer* renderer, const SDL_Rect& picture,
+                        int outputHeight) = nullptr;
+    void* overlayContext = nullptr;
 };
 
 // Opens the window (the SDL video subsystem must be initialised). False with
@@ -27,6 +33,12 @@ void SdlDisplayPresent(SdlDisplay& d, const uint8_t* pixels, int width, int heig
                        const PaletteEntry palette[256]);
 // Shows a frame of 0xRRGGBB pixels.
 void SdlDisplayPresentTrueColour(SdlDisplay& d, const uint32_t* pixels, int width, int height, int pitch);
+// Draws the last picture and the overlays again.
+void SdlDisplayRedraw(SdlDisplay& d);
+// Where the picture lies: the largest 4:3 area centred in the output.
+SDL_Rect SdlPictureRect(SdlDisplay& d, int& outputHeight);
+// A point of the window in output pixels (they differ on a scaled desktop).
+SDL_Point SdlOutputPoint(SdlDisplay& d, int x, int y);
 // The host display's desktop is at least width x height.
 bool SdlDisplayCanShow(SdlDisplay& d, int width, int height);
 // Window events the display serves: Alt+Enter toggles full screen, exposure

@@ -18,7 +18,8 @@ namespace {
 constexpr uint64_t ClockRate = 1193182;
 constexpr uint8_t QuitKey = 0x44;   // F10: closing the window quits as the hot key does
 constexpr char MenuTitleEnd[] = " - menu waiting in the terminal";
-constexpr char PausedTitleEnd[] = " \u2014 Paused";
+constexpr char TitleSeparator[] = " - ";
+constexpr uint32_t FadeRedrawMs = 40;   // a fading note is redrawn this often
 constexpr int ConsolePollMs = 20;
 constexpr uint64_t SpinNs = 300000;   // the last 0.3 ms of a wait is spun
 // The audio queue is kept near 30 ms (20 to 60 ms over a frame's burst of
@@ -44,9 +45,16 @@ bool InvisibleDisplay() {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+void DrawHostOverlays(void* context, SDL_Renderer* renderer, const SDL_Rect& picture, int outputHeight) {
+    SdlHost& h = Host(context);
+    DrawOverlays(h.overlays, renderer, picture, outputHeight, SDL_GetTicks());
+}
+
 bool Open(void* context) {
     SdlHost& h = Host(context);
     if (h.open) return true;
+    h.display.drawOverlay = DrawHostOverlays;
+    h.display.overlayContext = &h;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::printf("Cannot start SDL video: %s; tavo-headless runs without a display\n", SDL_GetError());
         return false;
@@ -72,6 +80,7 @@ void Close(void* context) {
     GamePortClose(h.gamePort);
     if (h.audio) SDL_CloseAudioDevice(h.audio);
     h.audio = 0;
+    ReleaseOverlays(h.overlays);
     SdlDisplayClose(h.display);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
     h.open = false;
@@ -93,9 +102,11 @@ bool DisplayCanShow(void* context, int width, int height) {
     return h.open && SdlDisplayCanShow(h.display, width, height);
 }
 
-// The picture is the text in white on black until the first frame.
+// The picture is the text in white on black until the first frame. The
+// font also serves the boxes drawn over the picture.
 void ShowText(void* context, const char* text, const uint8_t* font) {
     SdlHost& h = Host(context);
+    SetOverlayFont(h.overlays, font);
     if (!h.open) return;
     static uint8_t pixels[TextPictureWidth * TextPictureHeight];
     PaletteEntry palette[256] = {};
@@ -104,36 +115,30 @@ void ShowText(void* context, const char* text, const uint8_t* font) {
     SdlDisplayPresent(h.display, pixels, TextPictureWidth, TextPictureHeight, TextPictureWidth, palette);
 }
 
-void ShowTitle(SdlHost& h, const char* end) {
-    if (h.display.window) SDL_SetWindowTitle(h.display.window, (h.title + end).c_str());
-}
-
 void SetTitle(void* context, const char* title) {
     SdlHost& h = Host(context);
     h.title = title;
-    ShowTitle(h, "");
+    ShowSdlTitle(h);
 }
 
-void ShowPaused(void* context, bool paused) {
-    ShowTitle(Host(context), paused ? PausedTitleEnd : "");
+void Redraw(SdlHost& h) {
+    if (h.open) SdlDisplayRedraw(h.display);
+    h.overlaysDrawn = SDL_GetTicks();
 }
 
-// Only the command line chooses cartridges: changing one would mean building
-// the machine anew, which a running emulation does not do.
-void RefuseDrop(SDL_DropEvent& drop) {
-    if (drop.file) {
-        std::printf("%s was dropped on the window: cartridges are given on the command line "
-                    "(tavo %s)\n", drop.file, drop.file);
-        std::fflush(stdout);
-        SDL_free(drop.file);
-    }
+void ShowMode(void* context, const char* mode) {
+    SdlHost& h = Host(context);
+    h.mode = mode ? mode : "";
+    ShowSdlTitle(h);
+    SetOverlayMode(h.overlays, h.mode);
+    Redraw(h);
 }
 
-void QueueKey(SdlHost& h, const SDL_KeyboardEvent& key) {
-    if (key.repeat) return;
-    uint8_t bytes[2];
-    int n = ScanCodeBytes(key.keysym.scancode, key.type == SDL_KEYDOWN, bytes);
-    h.scanCodes.insert(h.scanCodes.end(), bytes, bytes + n);
+void ShowStatus(void* context, const char* text, StatusKind kind) {
+    SdlHost& h = Host(context);
+    if (kind == StatusKind::Hint) ShowHint(h.overlays, text);
+    else ShowNote(h.overlays, text, SDL_GetTicks());
+    Redraw(h);
 }
 
 void QueueQuitKey(SdlHost& h) {
@@ -141,32 +146,35 @@ void QueueQuitKey(SdlHost& h) {
     h.scanCodes.push_back(QuitKey | 0x80);
 }
 
-// Queues the keys; closing the window queues the quit key. True when the
-// window was closed.
-bool PollEvents(SdlHost& h) {
-    SDL_Event event;
-    bool closed = false;
-    while (h.open && SDL_PollEvent(&event)) {
-        if (SdlDisplayHandleEvent(h.display, event) || GamePortHandleEvent(h.gamePort, event)) continue;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            QueueKey(h, event.key);
-        } else if (event.type == SDL_DROPFILE) {
-            RefuseDrop(event.drop);
-        } else if (event.type == SDL_QUIT) {
-            // The menu would take the quit key as key state only: it comes
-            // once the menu is gone.
-            if (h.menuWaiting) h.quitAfterMenu = true;
-            else QueueQuitKey(h);
-            closed = true;
-        }
-    }
-    return closed;
+// A note fades without new frames coming: the window is drawn again now and
+// then until it is gone.
+void RefreshFadingNote(SdlHost& h) {
+    if (h.overlays.note.empty()) return;
+    const uint32_t now = SDL_GetTicks();
+    if (now - h.overlaysDrawn >= FadeRedrawMs) Redraw(h);
 }
 
 int ReadScanCodes(void* context, uint8_t* buffer, int capacity) {
     SdlHost& h = Host(context);
-    PollEvents(h);
+    PollSdlEvents(h);
+    RefreshFadingNote(h);
     return TakeScanCodes(h.scanCodes, buffer, capacity);
+}
+
+bool TakeDroppedFile(void* context, std::string& name) {
+    SdlHost& h = Host(context);
+    if (h.droppedFiles.empty()) return false;
+    name = h.droppedFiles.front();
+    h.droppedFiles.pop_front();
+    return true;
+}
+
+void SetFont(void* context, const uint8_t* font) {
+    SetOverlayFont(Host(context).overlays, font);
+}
+
+void RunWindowMenu(void* context, Machine& m) {
+    RunSdlWindowMenu(Host(context), m);
 }
 
 uint64_t Clock(void* context) {
@@ -302,19 +310,72 @@ int ConsoleGetChar(void* context) {
             unsigned char c;
             return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
         }
-        if (PollEvents(h)) return -1;
+        if (PollSdlEvents(h)) return -1;
     }
 }
 
 void ShowMenuWaiting(void* context, bool waiting) {
     SdlHost& h = Host(context);
     h.menuWaiting = waiting;
-    ShowTitle(h, waiting ? MenuTitleEnd : "");
+    ShowSdlTitle(h);
     if (!waiting && h.quitAfterMenu) QueueQuitKey(h);
     h.quitAfterMenu = false;
 }
 
 }  // namespace
+
+void QueueSdlKey(SdlHost& h, const SDL_KeyboardEvent& key) {
+    if (key.repeat) return;
+    uint8_t bytes[2];
+    int n = ScanCodeBytes(key.keysym.scancode, key.type == SDL_KEYDOWN, bytes);
+    h.scanCodes.insert(h.scanCodes.end(), bytes, bytes + n);
+    // The user has found the keyboard: the hint for a start without media goes.
+    if (key.type == SDL_KEYDOWN && !h.overlays.hint.empty()) {
+        ClearHint(h.overlays);
+        Redraw(h);
+    }
+}
+
+// A dropped file waits for the machine's next frame, which inserts it.
+void QueueDroppedFile(SdlHost& h, SDL_DropEvent& drop) {
+    if (!drop.file) return;
+    h.droppedFiles.push_back(drop.file);
+    SDL_free(drop.file);
+    ClearHint(h.overlays);
+}
+
+bool PollSdlEvents(SdlHost& h) {
+    SDL_Event event;
+    bool closed = false;
+    while (h.open && SDL_PollEvent(&event)) {
+        if (SdlDisplayHandleEvent(h.display, event) || GamePortHandleEvent(h.gamePort, event)) continue;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            QueueSdlKey(h, event.key);
+        } else if (event.type == SDL_DROPFILE) {
+            QueueDroppedFile(h, event.drop);
+        } else if (event.type == SDL_QUIT) {
+            // The menu would take the quit key as key state only: it comes
+            // once the menu is gone.
+            if (h.menuWaiting) h.quitAfterMenu = true;
+            else QueueQuitKey(h);
+            closed = true;
+        }
+    }
+    return closed;
+}
+
+// ASCII only: window managers that read the title as the _NET_WM_NAME
+// property are then told every change.
+std::string SdlWindowTitle(const SdlHost& h) {
+    std::string title = h.title;
+    if (!h.mode.empty()) title += TitleSeparator + h.mode;
+    if (h.menuWaiting) title += MenuTitleEnd;
+    return title;
+}
+
+void ShowSdlTitle(SdlHost& h) {
+    if (h.display.window) SDL_SetWindowTitle(h.display.window, SdlWindowTitle(h).c_str());
+}
 
 void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     host.counterFrequency = SDL_GetPerformanceFrequency();
@@ -329,7 +390,11 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.defaultVideoMode = 2;
     platform.ShowText = ShowText;
     platform.SetTitle = SetTitle;
-    platform.ShowPaused = ShowPaused;
+    platform.ShowMode = ShowMode;
+    platform.ShowStatus = ShowStatus;
+    platform.SetFont = SetFont;
+    platform.TakeDroppedFile = TakeDroppedFile;
+    platform.RunWindowMenu = RunWindowMenu;
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;
     platform.WaitUntil = WaitUntil;

@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_game_port.h"
+#include "platform/sdl/sdl_overlays.h"
+#include "platform/sdl/window_menu.h"
 
 // How the audio queue fared, for the benchmark: depths in samples once the
 // output has settled, measured before each block (the lowest) and after it
@@ -30,9 +32,14 @@ struct SdlHost {
     SdlDisplay display;
     bool open = false;
     std::string title = "Tavo";
+    std::string mode;               // "Paused", "Fast forward ..."; the title says it too
     std::deque<uint8_t> scanCodes;
+    std::deque<std::string> droppedFiles;   // for the machine to take at its next frame
     bool menuWaiting = false;       // the built-in menu waits in the terminal
     bool quitAfterMenu = false;     // the window was closed meanwhile
+    SdlOverlays overlays;
+    uint32_t overlaysDrawn = 0;     // SDL ticks of the last redraw for a fading note
+    WindowMenu menu;
     PcSoundDevices devices;
     SDL_AudioDeviceID audio = 0;
     int audioBytes = 2;                 // per sample
@@ -47,3 +54,18 @@ struct SdlHost {
 // before the platform is opened, so option errors and the help page need no
 // display.
 void CreateSdlPlatform(Platform& platform, SdlHost& host);
+
+// Takes the window's events: keys become scan codes, dropped files wait for
+// the machine, closing the window queues the quit key. True when the
+// window was closed.
+bool PollSdlEvents(SdlHost& host);
+// A key event as scan codes for the machine; a press also ends the hint.
+void QueueSdlKey(SdlHost& host, const SDL_KeyboardEvent& key);
+// A dropped file waits for the machine's next frame, which inserts it.
+void QueueDroppedFile(SdlHost& host, SDL_DropEvent& drop);
+// The title as it should read now: the machine's, then what it is doing.
+std::string SdlWindowTitle(const SdlHost& host);
+void ShowSdlTitle(SdlHost& host);
+// Runs the menu in the window until the user leaves it (the platform's
+// RunWindowMenu).
+void RunSdlWindowMenu(SdlHost& host, Machine& m);

@@ -43,9 +43,13 @@ const StageCase Stages[] = {
     {"prompt", Stage::Prompt, {"--start-key", "none"}, {}},
     {"running", Stage::Running, {}, {0x39, 0xB9}},
     {"paused", Stage::Paused, {"--press", "5:43:1"}, {0x39, 0xB9, 0x43, 0xC3}},   // F9
-    // Right Ctrl + F9; the menu waits for the terminal.
-    {"menu", Stage::Menu, {"--menu", "5:"}, {0x39, 0xB9, 0xE0, 0x1D, 0x43, 0xC3, 0xE0, 0x9D}},
+    // Right Ctrl + F9 (with Shift in the window); the menu waits for the terminal.
+    {"menu", Stage::Menu, {"--menu", "5:"}, {0x39, 0xB9, 0x36, 0xE0, 0x1D, 0x43, 0xC3, 0xE0, 0x9D, 0xB6}},
 };
+
+// Right Ctrl + F9 in the window: the menu drawn over the picture.
+const StageCase WindowMenuStage = {"window menu", Stage::Running, {},
+                                   {0x39, 0xB9, 0xE0, 0x1D, 0x43, 0xC3, 0xE0, 0x9D}};
 
 class CleanEnd : public testing::Test {
 protected:
@@ -133,7 +137,9 @@ TEST_F(CleanEnd, HeadlessRunsEndCleanlyOnSignalsAtEveryStage) {
 }
 
 TEST_F(CleanEnd, SdlRunsEndCleanlyOnSignalsAtEveryStage) {
-    for (const StageCase& s : Stages) {
+    std::vector<StageCase> stages(std::begin(Stages), std::end(Stages));
+    stages.push_back(WindowMenuStage);
+    for (const StageCase& s : stages) {
         for (int signal : {SIGINT, SIGTERM}) {
             Child child = StartChild(dir.path.string(), tmp(), dir.File("log.txt"),
                                      [&] { return RunSdlTavo(image(), s.keys); });

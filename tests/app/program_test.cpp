@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/help_page.h"
 #include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
 
 // The command line as a user meets it: each case gives its message and its
 // exit status, and a command line that is not right starts nothing.
@@ -30,6 +35,7 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
          {"Wrong option '-cpuspeeed': did you mean -cpuspeed? (tavo-headless --help lists every option)\n"},
          {"Deallocating"}},
         {"--framez 10", 1, {"Wrong option '--framez': did you mean --frames?"}, {"Deallocating"}},
+        {"--frames 10 nosuchgame.rom", 1, {"Cartridge 'nosuchgame.rom' not found\n"}, {"EXITED"}},
         {"-video", 1, {"-video: Missing parameter\n"}, {"Deallocating"}},
         {"-shm", 1, {"Wrong option '-shm': not available on this host"}, {"Deallocating"}},
         {"a b c", 1, {"Excessive filename 'c'\n"}, {"Deallocating"}},
@@ -38,6 +44,7 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
         {"--joy 1:UP+SIDEWAYS:2", 1, {"--joy: unknown direction or button 'SIDEWAYS'\n"}, {"Deallocating"}},
         {"--joy 1:UP", 1, {"--joy: bad value '1:UP'\n"}, {"Deallocating"}},
         {"--start-key NOKEY", 1, {"--start-key: bad value 'NOKEY'\n"}, {"Deallocating"}},
+        {"--frames 10", 0, {"EXITED"}, {"C-BIOS starts cartridges only"}},
     };
     for (const Case& c : cases) {
         ProgramResult r = RunHeadless(c.arguments);
@@ -47,6 +54,36 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
         for (const std::string& text : c.notSaid)
             EXPECT_EQ(r.output.find(text), std::string::npos) << c.arguments << ": " << text << "\n" << r.output;
     }
+}
+
+// A disk image named but not there is created formatted, and says so; on
+// C-BIOS alone (no cartridge) one line says what it cannot start.
+TEST(Program, AMissingDiskIsCreatedFormattedAndSaysSo) {
+    const std::string dir = MakeScratchDirectory("newdisk");
+    ProgramResult r = RunHeadless("--frames 10 -diska gmae.dsk", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("'gmae.dsk' did not exist: created an empty 720 KB disk\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("C-BIOS starts cartridges only, not disks, tapes or BASIC: put your own system ROMs"),
+              std::string::npos) << r.output;
+    std::ifstream in(dir + "/gmae.dsk", std::ios::binary);
+    const std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(disk.size(), 737280u);
+    EXPECT_EQ(disk[0x0B] | disk[0x0C] << 8, 512) << "bytes per sector";
+    EXPECT_EQ(disk[0x13] | disk[0x14] << 8, 1440) << "sectors";
+    EXPECT_EQ(disk[0x15], 0xF9) << "media: double sided, 9 sectors a track";
+    for (size_t fat : {512u, 512u + 3 * 512u})
+        EXPECT_EQ(std::vector<uint8_t>(disk.begin() + long(fat), disk.begin() + long(fat) + 3),
+                  (std::vector<uint8_t>{0xF9, 0xFF, 0xFF})) << fat;
+
+    // Now it exists: nothing is created or said.
+    r = RunHeadless("--frames 10 -diska gmae.dsk", dir);
+    EXPECT_EQ(r.output.find("did not exist"), std::string::npos) << r.output;
+    // With a cartridge inserted the MSX has something to start.
+    r = RunHeadless("--frames 10 -diska gmae.dsk '" TAVO_TEST_ROM_DIR "/plain16k.rom'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("C-BIOS starts"), std::string::npos) << r.output;
+    fs::remove_all(dir);
 }
 
 // On a terminal the help page waits at every screenful: after its 21st line

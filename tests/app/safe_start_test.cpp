@@ -94,7 +94,8 @@ TEST(SafeStart, CartridgesThatAreMissingOrNotFiles) {
         int status;
         const char* message;
     } cases[] = {
-        {"gamr.rom", 0, "Cartridge 'gamr.rom' not found: starting without it\n"},
+        // automation does not run on without the cartridge it named
+        {"gamr.rom", 1, "Cartridge 'gamr.rom' not found\n"},
         {"folder.rom", 1, "Cannot read cartridge 'folder.rom': is a directory\n"},
         {"pipe.rom", 1, "Cannot read cartridge 'pipe.rom': not a regular file\n"},
     };

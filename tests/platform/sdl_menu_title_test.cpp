@@ -1,10 +1,11 @@
 // The SDL window's title (machine, cartridge, pause, the menu waiting in the
-// terminal) and the events it serves. SDL's dummy video driver gives a window
-// without a display.
+// terminal), the lines it shows over the picture and the events it serves.
+// SDL's dummy video driver gives a window without a display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "storage/storage.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ protected:
         if (!platform.Open(platform.context)) GTEST_SKIP() << "SDL has no dummy video driver";
         m->options.verbose = 0;
         m->platform = &platform;
-        m->host.MenuRequest = 1;
+        m->host.MenuRequest = 2;   // the menu in the terminal (Right Ctrl + Shift + F9)
     }
     void TearDown() override {
         if (platform.Close) platform.Close(platform.context);
@@ -112,7 +114,7 @@ TEST_F(SdlWindow, TheTitleNamesTheMachineAndCartridgeAndThePause) {
     m->options.model = 2;
     m->options.cartAGiven = "games/game.rom";
     ShowWindowTitle(*m);
-    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo \u2014 MSX2+ \u2014 game.rom");
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo - MSX2+ - game.rom");
 
     static std::string titleWhilePaused;
     titleWhilePaused.clear();
@@ -127,22 +129,64 @@ TEST_F(SdlWindow, TheTitleNamesTheMachineAndCartridgeAndThePause) {
     };
     m->host.PauseFlag = 1;
     Frame();
-    EXPECT_EQ(titleWhilePaused, "Tavo \u2014 MSX2+ \u2014 game.rom \u2014 Paused");
-    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo \u2014 MSX2+ \u2014 game.rom");
+    EXPECT_EQ(titleWhilePaused, "Tavo - MSX2+ - game.rom - Paused");
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo - MSX2+ - game.rom");
     EXPECT_EQ(m->host.PauseFlag, 0);
+    EXPECT_TRUE(host->overlays.mode.empty());
 }
 
-// A file dropped on the window is refused with a line on the terminal.
-TEST_F(SdlWindow, ADroppedFileIsRefusedPolitely) {
+// Fast forward: the title and the picture say so while the key is held, and
+// the sound pauses; releasing it brings both back.
+TEST_F(SdlWindow, FastForwardShowsInTheTitleAndOverThePicture) {
     m->host.MenuRequest = 0;
-    SDL_Event drop{};
-    drop.type = SDL_DROPFILE;
-    drop.drop.file = SDL_strdup("other.rom");
-    SDL_PushEvent(&drop);
-    testing::internal::CaptureStdout();
+    ShowWindowTitle(*m);
+    KeyboardEvent(*m, 0x41);   // F7 held
     Frame();
-    const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_NE(said.find("other.rom was dropped on the window: cartridges are given on the command line"),
-              std::string::npos) << said;
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo - MSX2 - Fast forward");
+    EXPECT_EQ(host->overlays.mode, "Fast forward");
+    m->host.MeasuredSpeed = 1234;
+    Frame();
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo - MSX2 - Fast forward 1234%");
+    KeyboardEvent(*m, 0xC1);
+    Frame();
+    EXPECT_STREQ(SDL_GetWindowTitle(host->display.window), "Tavo - MSX2");
+    EXPECT_TRUE(host->overlays.mode.empty());
+}
+
+// A file dropped on the window goes where its kind belongs, and a line over
+// the picture (and on the terminal) says what happened.
+TEST_F(SdlWindow, ADroppedFileGoesInAndSaysSo) {
+    m->host.MenuRequest = 0;
+    m->options.diska = m->options.tape = nullptr;
+    m->platformStarted = true;
+    char pattern[] = "/tmp/tavo-drop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    struct Case {
+        std::string file;
+        const char* note;
+    } cases[] = {
+        {dir + "/game.dsk", "Disk A: game.dsk"},
+        {dir + "/game.cas", "Tape: game.cas, at its start"},
+        {dir + "/notes.txt", "'notes.txt' is not a cartridge (.rom), disk (.dsk) or tape (.cas) image"},
+    };
+    for (const Case& c : cases) {
+        SDL_Event drop{};
+        drop.type = SDL_DROPFILE;
+        drop.drop.file = SDL_strdup(c.file.c_str());
+        SDL_PushEvent(&drop);
+        testing::internal::CaptureStdout();
+        Frame();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find(c.note), std::string::npos) << said;
+        std::string note;   // the window wraps long lines
+        for (const std::string& line : host->overlays.note) note += (note.empty() ? "" : " ") + line;
+        EXPECT_EQ(note, c.note);
+    }
+    EXPECT_TRUE(DiskReady(*m, 0));
+    EXPECT_NE(m->storage.TapeStream, nullptr);
     EXPECT_EQ(m->cpu.RunFlag, 1);
+    CloseDiskImage(*m, 0);
+    CloseTapeImage(*m);
+    std::filesystem::remove_all(dir);
 }

@@ -153,10 +153,11 @@ TEST_F(DiskTraps, PhydioMovesSectorsAndStopsAtTheEnds) {
 }
 
 TEST_F(DiskTraps, DskchgReportsTheChangeOnceAndGetdpbDescribesTheDisk) {
-    const std::string image = dir.File("a.dsk");
+    const std::string image = dir.File("a.dsk"), empty = dir.File("b.dsk");
     WriteWholeFile(image, TaggedDisk(0));
+    WriteWholeFile(empty, {});
     TrapRun run;
-    run.arguments = {"-verbose", "4", "-diska", image, "-diskb", dir.File("b.dsk")};
+    run.arguments = {"-verbose", "4", "-diska", image, "-diskb", empty};
     run.calls = {
         {Dskchg, DriveAndFlags(0, 0), 0, 0, 0xA000},
         {Dskchg, DriveAndFlags(0, 0), 0, 0, 0xA100},
@@ -188,7 +189,8 @@ TEST_F(DiskTraps, DskchgReportsTheChangeOnceAndGetdpbDescribesTheDisk) {
 }
 
 TEST_F(DiskTraps, DskfmtWritesAnEmptyDiskOfTheChosenFormat) {
-    const std::string image = dir.File("new.dsk");   // does not exist yet
+    const std::string image = dir.File("new.dsk");
+    WriteWholeFile(image, {});   // an empty file: the format gives its size
     TrapRun run;
     run.arguments = {"-verbose", "4", "-diska", dir.File("a.dsk"), "-diskb", image};
     run.calls = {

@@ -36,17 +36,29 @@ int TypedChar(void* context) {
 }
 
 std::string MenuText(const std::string& a, const std::string& b, const std::string& tape,
-                     int speed) {
+                     int speed, const std::string& emulationSpeed = "100%") {
     return "Options currently in use are:\n"
+           "Cartridge A      - none\n"
+           "Cartridge B      - none\n"
            "Disk A image     - " + a + "\n"
            "Disk B image     - " + b + "\n"
            "Tape image       - " + tape + "\n"
+           "Emulation speed  - " + emulationSpeed + "\n"
            "Z80 CPU speed    - " + std::to_string(speed) + "%\n"
            "Available commands are:\n"
+           "b                - Back\n"
+           "p                - Pause\n"
+           "r                - Reset\n"
+           "h                - Hard reset (clears RAM)\n"
+           "ca,cb <filename> - Change cartridge, restarting\n"
            "da,db <filename> - Change disk image\n"
            "t <filename>     - Change tape image\n"
+           "w                - Rewind tape\n"
+           "sp <percentage>  - Change emulation speed (0 unlimited)\n"
            "c <percentage>   - Change Z80 CPU speed\n"
-           "b                - Back\n"
+           "s                - Screenshot\n"
+           "m                - Mute or unmute\n"
+           "+,-              - Volume up, down\n"
            "q                - Quit emulator\n"
            "> ";
 }
@@ -127,6 +139,43 @@ TEST(Menu, DiskAndTapeCommandsOpenTheirImages) {
     EXPECT_EQ(std::string(t.m.storage.MenuDiskNames[1]), "");
     EXPECT_EQ(t.m.options.diskb, nullptr);
     EXPECT_FALSE(fs::exists(tooLong.substr(0, 252)));
+}
+
+// The emulation speed: 50 to 1000 %, or unlimited; the menu shows it.
+TEST(Menu, EmulationSpeedCommands) {
+    struct Case {
+        const char* line;
+        int speed;
+        const char* shown;
+    } cases[] = {
+        {"sp 200\n", 200, "200%"}, {"sp 5\n", 50, "50%"}, {"sp 5000\n", 1000, "1000%"},
+        {"sp 0\n", 0, "unlimited"}, {"sp unlimited\n", 0, "unlimited"},
+    };
+    for (const Case& c : cases) {
+        MenuMachine t;
+        const std::string shown = t.Run(std::string(c.line) + "b\n");
+        EXPECT_EQ(t.m.options.speed, c.speed) << c.line;
+        EXPECT_NE(shown.find(MenuText("none", "none", "none", 100, c.shown)), std::string::npos) << shown;
+    }
+}
+
+// Commands that leave the menu for the machine: pause, screenshot, resets.
+// A command is a whole word: "sx" or "reset" is none.
+TEST(Menu, CommandsThatGoBackToTheMachine) {
+    MenuMachine pause;
+    pause.m.cpu.RunFlag = 1;
+    pause.Run("p\nq\n");
+    EXPECT_EQ(pause.m.host.PauseFlag, 1);
+    EXPECT_EQ(pause.m.cpu.RunFlag, 1) << "the q after it was not read";
+    MenuMachine shot;
+    shot.m.cpu.RunFlag = 1;
+    shot.Run("sx\nreset\ns\nq\n");
+    EXPECT_EQ(shot.m.host.ScreenshotRequest, 1);
+    EXPECT_EQ(shot.m.cpu.RunFlag, 1);
+    EXPECT_EQ(FindMenuCommand("reset"), nullptr);
+    ASSERT_NE(FindMenuCommand("sp 100"), nullptr);
+    EXPECT_STREQ(FindMenuCommand("sp 100")->key, "sp");
+    EXPECT_STREQ(FindMenuCommand("s")->key, "s");
 }
 
 TEST(Menu, QuitEndsTheRunAndTheEndOfTheInputGoesBack) {

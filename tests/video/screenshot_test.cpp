@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "tests/support/picture_files.h"
 #include "video/screenshot.h"
 
 namespace {
@@ -97,16 +98,23 @@ TEST_F(Screenshot, StartUpSkipsNamesThatExist) {
     Touch("Tavo0001.bmp");
     Touch("Tavo0002.bmp");
     Touch("Tavo0004.bmp");
+    Touch("Tavo0000.png");
     Machine m;
     m.options.verbose = 1;
+    m.options.bmpScreenshots = true;
     testing::internal::CaptureStdout();
     FindScreenshotName(m);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Next screenshot will be Tavo0003.bmp\n");
     EXPECT_STREQ(m.screen.ScreenshotName, "Tavo0003.bmp");
+    m.options.bmpScreenshots = false;
+    m.options.verbose = 0;
+    FindScreenshotName(m);
+    EXPECT_STREQ(m.screen.ScreenshotName, "Tavo0001.png");
 }
 
 TEST_F(Screenshot, RequestWritesTheFrameAndThePatternTables) {
     auto m = MakeRenderMachine(3);
+    m->options.bmpScreenshots = true;
     SetScreenMode(*m, 2);
     WriteReg(*m, 3, 0xFF);   // ColTab 2000h
     WriteReg(*m, 4, 0x03);   // ChrGen 0
@@ -136,6 +144,7 @@ TEST_F(Screenshot, PictureSizeFollowsTheBufferAndLn) {
                           {2, 9, false, 640, 192}, {0, 9, false, 320, 192}};
     for (const Case& c : cases) {
         auto m = MakeRenderMachine(c.video);
+        m->options.bmpScreenshots = true;
         SetScreenMode(*m, c.screen);
         WriteReg(*m, 9, c.ln ? 0x80 : 0);
         m->host.ScreenshotRequest = 1;
@@ -149,6 +158,7 @@ TEST_F(Screenshot, PictureSizeFollowsTheBufferAndLn) {
 
 TEST_F(Screenshot, Screen8PaletteIsTheFixedColourCube) {
     auto m = MakeRenderMachine(3);
+    m->options.bmpScreenshots = true;
     SetScreenMode(*m, 8);
     m->host.ScreenshotRequest = 1;
     PresentFrame(*m);
@@ -162,11 +172,116 @@ TEST_F(Screenshot, Screen8PaletteIsTheFixedColourCube) {
 TEST_F(Screenshot, UnwritableNameIsSkippedAndTheNameStillAdvances) {
     fs::create_directory("Tavo0000.bmp");
     auto m = MakeRenderMachine(3);
+    m->options.bmpScreenshots = true;
     m->host.ScreenshotRequest = 1;
     PresentFrame(*m);
     EXPECT_EQ(m->host.ScreenshotRequest, 0);
     EXPECT_STREQ(m->screen.ScreenshotName, "Tavo0001.bmp");
     EXPECT_TRUE(fs::is_directory("Tavo0000.bmp"));
+}
+
+// What the host is handed to show.
+struct ShownFrame {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    PaletteEntry palette[256] = {};
+};
+
+void KeepFrame(void* context, const uint8_t* pixels, int width, int height, int pitch,
+               const PaletteEntry palette[256], Geometry) {
+    auto& shown = *static_cast<ShownFrame*>(context);
+    shown.width = width;
+    shown.height = height;
+    shown.pixels.clear();
+    for (int y = 0; y < height; y++)
+        shown.pixels.insert(shown.pixels.end(), pixels + y * pitch, pixels + y * pitch + width);
+    std::copy(palette, palette + 256, shown.palette);
+}
+
+// The PNG is the picture the window shows, border included, pixel for
+// pixel in the window's colours; what the 640 x 480 picture doubles (every
+// line, and the pixels of a 256-wide screen) is kept once: the emulated
+// resolution, 512 pixels and the border wide for SCREEN 7.
+TEST_F(Screenshot, PngHoldsThePictureTheWindowShows) {
+    struct Case { int video, screen; int width, height, rowStep, columnStep; };
+    const Case cases[] = {{0, 1, 320, 200, 1, 1}, {3, 1, 256, 212, 1, 1}, {2, 7, 640, 240, 2, 1},
+                          {2, 5, 320, 240, 2, 2}, {1, 5, 320, 240, 1, 1}};
+    for (const Case& c : cases) {
+        auto m = MakeRenderMachine(c.video);
+        SetScreenMode(*m, c.screen);
+        for (int i = 1; i <= 40; i++) {   // forty colours on the screen, none on the border
+            m->screen.DacShadow[i] = PaletteEntry{uint8_t(6 * i), uint8_t(255 - 6 * i), uint8_t(i)};
+            m->screen.FrameBuffer[size_t(DisplayTopRow + i) * m->screen.BufferWidth + 3 * i] = uint8_t(i);
+        }
+        ShownFrame shown;
+        Platform host;
+        host.context = &shown;
+        host.PresentFrame = KeepFrame;
+        m->platform = &host;
+        m->host.ScreenshotRequest = 1;
+        testing::internal::CaptureStdout();
+        PresentFrame(*m);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screenshot saved: Tavo0000.png\n");
+        EXPECT_EQ(m->host.ScreenshotRequest, 0);
+        EXPECT_STREQ(m->screen.ScreenshotName, "Tavo0001.png");
+        Picture png;
+        ASSERT_TRUE(ReadPng("Tavo0000.png", png)) << c.video;
+        ASSERT_EQ(png.width, c.width) << c.video;
+        ASSERT_EQ(png.height, c.height) << c.video;
+        ASSERT_EQ(shown.height, c.height * c.rowStep);
+        int wrong = 0, colours = 0;
+        for (int y = 0; y < png.height; y++)
+            for (int x = 0; x < png.width; x++) {
+                const size_t at = size_t(y * c.rowStep) * shown.width + size_t(x * c.columnStep);
+                const PaletteEntry& e = shown.palette[shown.pixels[at]];
+                wrong += png.At(x, y) != Rgb{e.r, e.g, e.b};
+                colours += png.At(x, y) != png.At(0, 0);
+            }
+        EXPECT_EQ(wrong, 0) << c.video;
+        EXPECT_GT(colours, 0) << "the picture is not one colour";
+        fs::remove("Tavo0000.png");
+    }
+}
+
+// A name taken since the start (a file, a link) is passed over, never
+// replaced; a picture that cannot be written says why.
+TEST_F(Screenshot, PngNeverReplacesAFile) {
+    auto m = MakeRenderMachine(3);
+    FindScreenshotName(*m);
+    ASSERT_STREQ(m->screen.ScreenshotName, "Tavo0000.png");
+    Touch("Tavo0000.png");
+    fs::create_symlink("elsewhere", "Tavo0001.png");
+    m->host.ScreenshotRequest = 1;
+    testing::internal::CaptureStdout();
+    PresentFrame(*m);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screenshot saved: Tavo0002.png\n");
+    EXPECT_EQ(ReadFile("Tavo0000.png"), std::vector<uint8_t>{'x'});
+    EXPECT_FALSE(fs::exists("elsewhere"));
+    Picture png;
+    EXPECT_TRUE(ReadPng("Tavo0002.png", png));
+    EXPECT_STREQ(m->screen.ScreenshotName, "Tavo0003.png");
+
+    std::snprintf(m->screen.ScreenshotName, sizeof m->screen.ScreenshotName, "%s", "Tavo9999.png");
+    Touch("Tavo9999.png");
+    m->host.ScreenshotRequest = 1;
+    testing::internal::CaptureStdout();
+    PresentFrame(*m);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No screenshot: every name up to Tavo9999.png is taken\n");
+    EXPECT_EQ(m->host.ScreenshotRequest, 0);
+
+    // The directory is gone from under it.
+    const fs::path here = fs::current_path();
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(here / "gone");
+    m->host.ScreenshotRequest = 1;
+    std::snprintf(m->screen.ScreenshotName, sizeof m->screen.ScreenshotName, "%s", "Tavo0000.png");
+    testing::internal::CaptureStdout();
+    PresentFrame(*m);
+    const std::string said = testing::internal::GetCapturedStdout();
+    fs::current_path(here);
+    EXPECT_EQ(said, "Cannot write the screenshot Tavo0000.png: No such file or directory\n");
+    EXPECT_EQ(m->host.ScreenshotRequest, 0);
 }
 
 }  // namespace

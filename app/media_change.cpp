@@ -1,0 +1,212 @@
+#include "app/media_change.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "app/file_names.h"
+#include "app/startup.h"
+#include "app/window_text.h"
+#include "machine/cartridge.h"
+#include "machine/machine.h"
+#include "machine/messages.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+#include "storage/disk_format.h"
+#include "storage/storage.h"
+
+namespace {
+
+struct Extension {
+    const char* text;
+    MediaKind kind;
+};
+
+constexpr Extension Extensions[] = {
+    {".rom", MediaKind::Cartridge}, {".mx1", MediaKind::Cartridge}, {".mx2", MediaKind::Cartridge},
+    {".ri", MediaKind::Cartridge},  {".dsk", MediaKind::Disk},      {".cas", MediaKind::Tape},
+};
+
+constexpr char SlotLetters[] = "AB";
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool Exists(const std::string& name) {
+    return access(name.c_str(), F_OK) == 0;
+}
+
+// Copies a name into a buffer the options may point at; false (after a line
+// saying so) when it does not fit.
+bool KeepName(Machine& m, char* buffer, const std::string& name) {
+    if (name.size() >= MenuNameCapacity) {
+        Tell(m, "File name too long (%zu characters, at most %zu): '%s'", name.size(), MenuNameCapacity - 1,
+             BaseName(name).c_str());
+        return false;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return true;
+}
+
+// A new cartridge needs a machine switched off and on: memory, video and
+// sound chips start again, and the chips stop what they were playing.
+void Restart(Machine& m) {
+    ResetMachine(m, true);
+    const SoundDriver& driver = *m.sound.driver;
+    for (int r = 0; r < 16; r++) driver.WritePsg(m, uint8_t(r), m.io.PsgRegisters[r]);
+    for (uint8_t r = 0x8A; r <= 0x8F; r++) driver.WriteScc(m, r, 0);   // SCC volumes and enables
+    m.host.NextFrameTime = TickCount(m);
+    ShowWindowTitle(m);
+}
+
+const char*& CartridgeOption(Machine& m, int slot, bool given) {
+    if (given) return slot ? m.options.cartBGiven : m.options.cartAGiven;
+    return slot ? m.options.cartB : m.options.cartA;
+}
+
+void SetCartridgeName(Machine& m, int slot, const char* name) {
+    CartridgeOption(m, slot, false) = name;
+    CartridgeOption(m, slot, true) = name;
+}
+
+}  // namespace
+
+MediaKind MediaKindOf(const std::string& name) {
+    std::string lower = Lower(BaseName(name));
+    if (EndsWith(lower, ".gz")) lower.resize(lower.size() - 3);
+    for (const Extension& e : Extensions)
+        if (EndsWith(lower, e.text)) return e.kind;
+    return MediaKind::Unknown;
+}
+
+std::string ShownMediaName(const char* path) {
+    return path && *path ? BaseName(path) : "none";
+}
+
+bool InsertCartridge(Machine& m, int slot, const std::string& name) {
+    if (slot != 0 && slot != 1) return false;
+    const char letter = SlotLetters[slot];
+    if (name.empty()) {
+        EjectCartridge(m, slot);
+        SetCartridgeName(m, slot, nullptr);
+        Restart(m);
+        Tell(m, "Cartridge %c ejected: the MSX restarted", letter);
+        return true;
+    }
+    if (!Exists(name)) {
+        Tell(m, "Cartridge '%s' not found", BaseName(name).c_str());
+        return false;
+    }
+    char kept[MenuNameCapacity];
+    if (!KeepName(m, kept, name)) return false;
+    const char* previousGiven = CartridgeOption(m, slot, true);
+    CartridgeOption(m, slot, true) = kept;   // the loader's messages name it
+    const CartridgeLoad result = LoadCartridge(m, kept, slot);
+    CartridgeOption(m, slot, true) = previousGiven;
+    if (result == CartridgeLoad::Loaded) {
+        char* buffer = m.storage.MenuCartridgeNames[slot];
+        std::memcpy(buffer, kept, sizeof kept);
+        SetCartridgeName(m, slot, buffer);
+        Restart(m);
+        Tell(m, "Cartridge %c: %s (the MSX restarted)", letter, BaseName(name).c_str());
+        return true;
+    }
+    // The loader gives the slot up once it has begun reading the image.
+    if (m.CartridgeProblem.empty()) Tell(m, "Cannot start '%s' as a cartridge", BaseName(name).c_str());
+    else Tell(m, "Cannot start '%s' as a cartridge: %s", BaseName(name).c_str(), m.CartridgeProblem.c_str());
+    if (!CartridgeLoaded(m, slot)) {
+        SetCartridgeName(m, slot, nullptr);
+        Restart(m);
+    }
+    return false;
+}
+
+bool OpenOrCreateDisk(Machine& m, int drive, const char* name) {
+    const bool existed = Exists(name);
+    if (!OpenDiskImage(m, drive, name)) return false;
+    if (existed) return true;
+    if (WriteEmptyDisk(m, drive, DoubleSidedMedia) != DiskWrite::Done) {
+        Tell(m, "'%s' did not exist and cannot be written: drive %c is empty", name, 'A' + drive);
+        CloseDiskImage(m, drive);
+        unlink(name);
+        return false;
+    }
+    Tell(m, "'%s' did not exist: created an empty 720 KB disk", name);
+    return true;
+}
+
+bool OpenOrCreateTape(Machine& m, const char* name, bool quiet) {
+    const bool existed = Exists(name);
+    if (!OpenTapeImage(m, name, quiet)) return false;
+    if (!existed) Tell(m, "'%s' did not exist: created an empty tape", name);
+    return true;
+}
+
+bool InsertDisk(Machine& m, int drive, const std::string& name) {
+    if (drive < 0 || drive >= DriveCount) return false;
+    const char letter = char('A' + drive);
+    const char*& option = drive ? m.options.diskb : m.options.diska;
+    char* buffer = m.storage.MenuDiskNames[drive];
+    if (name.empty()) {
+        CloseDiskImage(m, drive);
+        option = nullptr;
+        Tell(m, "Disk %c ejected", letter);
+        return true;
+    }
+    if (!KeepName(m, buffer, name)) return false;
+    CloseDiskImage(m, drive);
+    option = OpenOrCreateDisk(m, drive, buffer) ? buffer : nullptr;
+    if (option) Tell(m, "Disk %c: %s", letter, BaseName(name).c_str());
+    else Tell(m, "Cannot use '%s' as a disk: drive %c is empty", BaseName(name).c_str(), letter);
+    return option != nullptr;
+}
+
+bool InsertTape(Machine& m, const std::string& name) {
+    char* buffer = m.storage.MenuTapeName;
+    if (name.empty()) {
+        CloseTapeImage(m);
+        m.options.tape = nullptr;
+        Tell(m, "Tape ejected");
+        return true;
+    }
+    if (!KeepName(m, buffer, name)) return false;
+    CloseTapeImage(m);
+    Say(m, "Opening tape image %s... ", buffer);
+    const bool opened = OpenOrCreateTape(m, buffer);
+    Say(m, opened ? "OK\n" : "FAILED\n");
+    m.options.tape = opened ? buffer : nullptr;
+    if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
+    else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    return opened;
+}
+
+void RewindTape(Machine& m) {
+    StorageState& s = m.storage;
+    if (!s.TapeStream) {
+        Tell(m, "No tape to rewind");
+        return;
+    }
+    std::rewind(s.TapeStream);
+    s.TapeAtEnd = false;
+    s.TapeWriting = false;
+    Tell(m, "Tape rewound");
+}
+
+bool InsertDroppedFile(Machine& m, const std::string& name) {
+    switch (MediaKindOf(name)) {
+    case MediaKind::Cartridge: return InsertCartridge(m, 0, name);
+    case MediaKind::Disk: return InsertDisk(m, 0, name);
+    case MediaKind::Tape: return InsertTape(m, name);
+    case MediaKind::Unknown: break;
+    }
+    Tell(m, "'%s' is not a cartridge (.rom), disk (.dsk) or tape (.cas) image", BaseName(name).c_str());
+    return false;
+}

@@ -1,0 +1,41 @@
+// What the window draws over the emulated picture: boxes of text (the
+// status lines, the menu, the file chooser) in the machine's 8x8 character
+// set, on a dark translucent ground. A box is drawn into a small canvas of
+// its own and shown scaled by a whole number, so that the text stays sharp.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t OverlayGround = 0xD0101010;     // translucent near-black (ARGB)
+constexpr uint32_t OverlayText = 0xFFFFFFFF;
+constexpr uint32_t OverlayBar = 0xFF3060C0;        // the chosen row of a menu
+constexpr uint32_t OverlayDim = 0xFFA0A0A0;        // titles and key help
+constexpr int OverlayLineHeight = 10;              // 8 pixels of text, 2 between lines
+constexpr int OverlayPadding = 4;
+
+struct OverlayCanvas {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // ARGB, rows top down
+};
+
+struct TextBox {
+    std::vector<std::string> lines;
+    int columns = 0;           // width in characters; 0: the longest line
+    int highlighted = -1;      // the row drawn on the bar
+    int dimRows = 0;           // rows from the top drawn dim (a title)
+    bool dimLastRow = false;   // the last row drawn dim (the keys)
+};
+
+// Draws the box's lines into a canvas just large enough for them. Bytes
+// outside printable ASCII show as '?': file names may hold any byte.
+void DrawTextBox(OverlayCanvas& canvas, const TextBox& box, const uint8_t* font);
+// The row of the box under a point of its canvas, or -1.
+int TextBoxRowAt(const TextBox& box, int x, int y);
+// Splits text into lines of at most columns characters, at blanks where it
+// can (and at '\n' always).
+std::vector<std::string> WrapText(const std::string& text, size_t columns);
+// Shortens text to columns characters, keeping its end ("...ame/game.rom").
+std::string FitText(const std::string& text, size_t columns);
+// The whole-number scale of overlays in a window of that height.
+int OverlayScale(int windowHeight);

@@ -1,0 +1,144 @@
+// The menu in the window as its keys and the mouse drive it, on a machine
+// that stands still (as it does while the menu is open).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/startup.h"
+#include "machine/machine.h"
+#include "platform/sdl/window_menu.h"
+#include "storage/storage.h"
+#include "tests/machine/machine_fixture.h"
+
+namespace {
+
+struct MenuInWindow {
+    std::unique_ptr<Machine> owner = std::make_unique<Machine>();
+    Machine& m = *owner;
+    WindowMenu w;
+    machine_test::ScratchDir dir;
+    MenuInWindow() {
+        m.options.verbose = 0;
+        m.options.diska = m.options.diskb = m.options.tape = nullptr;
+        m.cpu.TickPeriod = ComputeTickPeriod(100, 50);
+        m.cpu.RunFlag = 1;
+        OpenWindowMenu(w);
+        w.lastFolder = dir.path.string();
+    }
+    ~MenuInWindow() {
+        for (int d = 0; d < DriveCount; d++) CloseDiskImage(m, d);
+    }
+    void Keys(std::initializer_list<MenuKey> keys) {
+        testing::internal::CaptureStdout();
+        for (MenuKey k : keys) WindowMenuKey(w, m, k);
+        said += testing::internal::GetCapturedStdout();
+    }
+    void Click(int entry) {
+        testing::internal::CaptureStdout();
+        WindowMenuClick(w, m, entry);
+        said += testing::internal::GetCapturedStdout();
+    }
+    int Row(const char* label) const {
+        for (int i = 0; i < MenuCommandCount; i++)
+            if (std::string(MenuCommands[i].label) == label) return i;
+        return -1;
+    }
+    std::string Shown(const char* label) const {
+        const TextBox box = WindowMenuBox(w, m);
+        for (const std::string& line : box.lines)
+            if (line.rfind(label, 0) == 0) return line;
+        return "";
+    }
+    std::string said;
+};
+
+}  // namespace
+
+TEST(WindowMenu, ShowsEveryCommandWithWhatIsInUse) {
+    MenuInWindow t;
+    const TextBox box = WindowMenuBox(t.w, t.m);
+    ASSERT_EQ(box.lines.size(), size_t(MenuCommandCount + 4));
+    EXPECT_EQ(box.lines[0], "Tavo menu");
+    EXPECT_EQ(box.highlighted, 2);
+    EXPECT_EQ(box.lines[2].substr(0, 6), "Resume");
+    EXPECT_EQ(t.Shown("Emulation speed"), "Emulation speed   < 100% >");
+    EXPECT_EQ(t.Shown("Disk A image"), "Disk A image      none");
+    for (const std::string& line : box.lines) EXPECT_LE(line.size(), size_t(MenuColumns));
+    EXPECT_EQ(WindowMenuEntryAt(t.w, 2), 0);
+    EXPECT_EQ(WindowMenuEntryAt(t.w, 1), -1) << "the title is no entry";
+    EXPECT_EQ(WindowMenuEntryAt(t.w, 2 + MenuCommandCount), -1);
+}
+
+TEST(WindowMenu, KeysMoveAndLeftRightStepThePercentages) {
+    MenuInWindow t;
+    t.Keys({MenuKey::Up});
+    EXPECT_STREQ(MenuCommands[t.w.selected].label, "Quit") << "the choice wraps around";
+    t.w.selected = t.Row("Emulation speed");
+    t.Keys({MenuKey::Right, MenuKey::Right});
+    EXPECT_EQ(t.m.options.speed, 300);
+    t.Keys({MenuKey::Left, MenuKey::Left, MenuKey::Left, MenuKey::Left});
+    EXPECT_EQ(t.m.options.speed, 50) << "held at the first step";
+    t.Keys({MenuKey::End, MenuKey::Up});
+    t.w.selected = t.Row("Emulation speed");
+    for (int i = 0; i < 6; i++) t.Keys({MenuKey::Right});
+    EXPECT_EQ(t.m.options.speed, 0);
+    EXPECT_EQ(t.Shown("Emulation speed"), "Emulation speed   < unlimited >");
+    t.w.selected = t.Row("Z80 CPU speed");
+    t.Keys({MenuKey::Enter});
+    EXPECT_EQ(t.m.cpu.TickPeriod, ComputeTickPeriod(150, 50));
+    EXPECT_FALSE(t.w.leave);
+    t.Keys({MenuKey::Escape});
+    EXPECT_TRUE(t.w.leave);
+    EXPECT_EQ(t.m.cpu.RunFlag, 1);
+}
+
+// A disk: Enter opens the chooser where the user chose last; a file puts
+// the disk in and the machine goes on. Esc in the chooser goes back.
+TEST(WindowMenu, TheChooserInsertsADiskAndEjectsIt) {
+    MenuInWindow t;
+    const std::string disk = t.dir.File("game.dsk");
+    machine_test::WriteFile(disk, std::vector<uint8_t>(737280, 0));
+    std::ofstream(t.dir.File("notes.txt")) << "x";
+    t.w.selected = t.Row("Disk A image");
+    t.Keys({MenuKey::Enter});
+    ASSERT_NE(t.w.choosing, nullptr);
+    TextBox box = WindowMenuBox(t.w, t.m);
+    EXPECT_EQ(box.lines[0], "Disk A image: choose a file");
+    EXPECT_EQ(std::vector<std::string>(box.lines.begin() + 2, box.lines.begin() + 4),
+              (std::vector<std::string>{"../", "game.dsk"}));
+    t.Keys({MenuKey::Escape});
+    EXPECT_EQ(t.w.choosing, nullptr);
+    EXPECT_FALSE(t.w.leave);
+
+    t.Keys({MenuKey::Enter});
+    t.Click(1);   // the mouse on game.dsk
+    EXPECT_TRUE(t.w.leave);
+    EXPECT_TRUE(DiskReady(t.m, 0));
+    EXPECT_STREQ(t.m.options.diska, disk.c_str());
+
+    OpenWindowMenu(t.w);
+    t.w.selected = t.Row("Disk A image");
+    t.Keys({MenuKey::Right});
+    box = WindowMenuBox(t.w, t.m);
+    EXPECT_EQ(box.lines[2], "[Eject]") << "something is in: the first row takes it out";
+    t.Keys({MenuKey::Enter});
+    EXPECT_FALSE(DiskReady(t.m, 0));
+    EXPECT_TRUE(t.w.leave);
+    EXPECT_NE(t.said.find("Disk A: game.dsk\n"), std::string::npos) << t.said;
+    EXPECT_NE(t.said.find("Disk A ejected\n"), std::string::npos) << t.said;
+}
+
+TEST(WindowMenu, QuitAndPauseLeaveTheMenu) {
+    MenuInWindow quit;
+    quit.w.selected = quit.Row("Quit");
+    quit.Keys({MenuKey::Enter});
+    EXPECT_TRUE(quit.w.leave);
+    EXPECT_EQ(quit.m.cpu.RunFlag, 0);
+    MenuInWindow pause;
+    pause.Click(pause.Row("Pause"));
+    EXPECT_TRUE(pause.w.leave);
+    EXPECT_EQ(pause.m.host.PauseFlag, 1);
+}

@@ -1,0 +1,221 @@
+// The window as a user drives it: tavo on a virtual X display (Xvfb), keys
+// typed with xdotool, the title read as the window manager reads it and the
+// picture read back from the X server.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/overlay.h"
+#include "platform/sdl/sdl_overlays.h"
+#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_run.h"
+#include "tests/support/run_program.h"
+#include "tests/support/virtual_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TimeoutMs = 20000;
+const std::string Cartridge = std::string(TAVO_TEST_DATA) + "/msx/msxgl-targets/rom/s_target_ROM_16K.rom";
+const std::vector<std::string> Hint = {"Drop a cartridge, disk or tape here,", "or press Right Ctrl+F9 for the menu."};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = TimeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Picture pixels that the window does not show at the centre of where it
+// draws them (the picture fills the window, which is 4:3), with the samples
+// that lie in the excluded rows left out.
+int PictureDifferences(const Picture& window, const Picture& picture) {
+    int differences = 0;
+    for (int y = 0; y < picture.height; y++)
+        for (int x = 0; x < picture.width; x++) {
+            const int wx = int((x + 0.5) * window.width / picture.width);
+            const int wy = int((y + 0.5) * window.height / picture.height);
+            differences += window.At(wx, wy) != picture.At(x, y);
+        }
+    return differences;
+}
+
+#ifdef TAVO_HAVE_X11
+class WindowUnderXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+        if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+        font = MainRomFont();
+        ASSERT_EQ(font.size(), 2048u);
+        std::string why;
+        if (!StartVirtualDisplay(display, dir.path.string(), why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        if (tavo.pid > 0) {
+            kill(tavo.pid, SIGTERM);
+            WaitForExit(tavo, TimeoutMs);
+        }
+        StopVirtualDisplay(display);
+    }
+
+    // tavo with the options, past its start prompt.
+    void StartTavo(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {TAVO_BINARY_DIR "/tavo"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        tavo = StartOnDisplay(display, dir.path.string(), dir.File("tavo.txt"), arguments);
+        ASSERT_TRUE(WaitForOutput(tavo, "any other key to start", TimeoutMs)) << OutputOf(tavo);
+        ASSERT_TRUE(WaitFor([&] { return (window = FindProgramWindow(display.x)) != 0; }));
+        ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " key --window " + Id() + " space"));
+        ASSERT_TRUE(WaitForTitle("Tavo - MSX2")) << Title() << "\n" << OutputOf(tavo);
+    }
+    std::string Id() const { return std::to_string(window); }
+    void Keys(const std::string& keys) { EXPECT_TRUE(Xdotool(display, "key --window " + Id() + " " + keys)) << keys; }
+    // F10 ends tavo at its press: the window is gone before a release could come.
+    void Quit() {
+        EXPECT_TRUE(Xdotool(display, "keydown --window " + Id() + " F10"));
+        EXPECT_EQ(WaitForExit(tavo, TimeoutMs), 0) << OutputOf(tavo);
+    }
+    std::string Title() const { return NetWmName(display.x, window); }
+    bool WaitForTitle(const std::string& title, int timeoutMs = TimeoutMs) {
+        return WaitFor([&] { return Title() == title; }, timeoutMs);
+    }
+    Picture Shown() const {
+        Picture p;
+        ReadWindow(display.x, window, p);
+        return p;
+    }
+    // How far the window is from showing a box with these lines over the
+    // picture's top left corner or bottom left corner: text pixels that are
+    // not white, and ground pixels that are.
+    int BoxDifferences(const std::vector<std::string>& lines, bool top) const {
+        TextBox box;
+        box.lines = lines;
+        OverlayCanvas canvas;
+        DrawTextBox(canvas, box, font.data());
+        const Picture w = Shown();
+        const int scale = OverlayScale(w.height), margin = OverlayMargin * scale;
+        const int left = margin, above = top ? margin : w.height - margin - canvas.height * scale;
+        int differences = 0;
+        for (int y = 0; y < canvas.height; y++)
+            for (int x = 0; x < canvas.width; x++) {
+                const bool text = canvas.pixels[size_t(y) * canvas.width + x] == OverlayText;
+                const Rgb& seen = w.At(left + x * scale + scale / 2, above + y * scale + scale / 2);
+                const bool white = seen == Rgb{255, 255, 255};
+                differences += text != white;
+            }
+        return differences;
+    }
+    // The percentages of the "Speed:" lines printed so far (-verbose 32).
+    std::vector<int> Speeds() const {
+        std::vector<int> speeds;
+        for (const std::string& line : SplitLines(OutputOf(tavo)))
+            if (line.rfind("Speed: ", 0) == 0) speeds.push_back(std::atoi(line.c_str() + line.rfind(' ') + 1));
+        return speeds;
+    }
+
+    machine_test::ScratchDir dir;
+    VirtualDisplay display;
+    Child tavo;
+    ::Window window = 0;
+    std::vector<uint8_t> font;
+};
+#endif
+
+}  // namespace
+
+#ifdef TAVO_HAVE_X11
+// Started without media, the window says how to go on; F9 pauses and both
+// the title and the picture say so; F8 saves what the window shows.
+TEST_F(WindowUnderXvfb, TheHintThePauseAndAPngOfTheWindow) {
+    StartTavo({});
+    EXPECT_TRUE(WaitFor([&] { return BoxDifferences(Hint, false) == 0; })) << BoxDifferences(Hint, false);
+    Keys("F9");
+    EXPECT_TRUE(WaitForTitle("Tavo - MSX2 - Paused")) << Title();
+    EXPECT_TRUE(WaitFor([&] { return BoxDifferences({"Paused"}, true) == 0; })) << BoxDifferences({"Paused"}, true);
+    EXPECT_GT(BoxDifferences(Hint, false), 100) << "a key takes the hint away";
+    Keys("F9");
+    EXPECT_TRUE(WaitForTitle("Tavo - MSX2")) << Title();
+    EXPECT_TRUE(WaitFor([&] { return BoxDifferences({"Paused"}, true) > 20; }));
+
+    // The C-BIOS screen stands still: the window now and the PNG of the
+    // next frame are the same picture.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture shown = Shown();
+    Keys("F8");
+    const std::string png = dir.File("Tavo0000.png");
+    ASSERT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Screenshot saved: Tavo0000.png") != std::string::npos; }))
+        << OutputOf(tavo);
+    Picture shot;
+    ASSERT_TRUE(ReadPng(png, shot));
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 200);
+    EXPECT_EQ(PictureDifferences(shown, shot), 0);
+    Quit();
+}
+
+// F7 held runs unpaced: the title and the picture show the speed reached,
+// at least ten times real time on the C-BIOS screen; released, the frames
+// come at 50 Hz again.
+TEST_F(WindowUnderXvfb, FastForwardWhileF7IsHeld) {
+    StartTavo({"-verbose", "33"});
+    ASSERT_TRUE(Xdotool(display, "keydown --window " + Id() + " F7"));
+    std::string mode;
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string title = Title();
+        const std::string prefix = "Tavo - MSX2 - Fast forward ";
+        if (title.rfind(prefix, 0) != 0 || title.size() == prefix.size()) return false;
+        mode = title.substr(14);
+        return true;
+    })) << Title();
+    EXPECT_TRUE(WaitFor([&] { return BoxDifferences({mode}, true) == 0 || Title().substr(14) != mode; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::vector<int> fast = Speeds();
+    ASSERT_TRUE(Xdotool(display, "keyup --window " + Id() + " F7"));
+    EXPECT_TRUE(WaitForTitle("Tavo - MSX2")) << Title();
+    ASSERT_FALSE(fast.empty()) << OutputOf(tavo);
+    EXPECT_GE(fast.back(), 1000) << OutputOf(tavo);
+    const size_t before = Speeds().size();
+    EXPECT_TRUE(WaitFor([&] { return Speeds().size() >= before + 3; }, 6000)) << OutputOf(tavo);
+    const std::vector<int> paced = Speeds();
+    EXPECT_NEAR(paced.back(), 100, 5) << OutputOf(tavo);
+    EXPECT_NEAR(paced[paced.size() - 2], 100, 5) << OutputOf(tavo);
+}
+
+// Right Ctrl + F9 opens the menu; the cartridge chosen in its file chooser
+// restarts the machine, which shows the cartridge's screen.
+TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
+    fs::copy_file(Cartridge, dir.File("s_target_ROM_16K.rom"));
+    const std::string reference = MakeScratchDirectory("reference");
+    fs::copy_file(Cartridge, reference + "/game.rom");
+    const ProgramResult headless = RunHeadless("-shotformat png --press 200:42:1 --frames 210 game.rom", reference);
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    Picture expected;
+    ASSERT_TRUE(ReadPng(reference + "/Tavo0000.png", expected)) << headless.output;
+    fs::remove_all(reference);
+
+    StartTavo({});
+    // C-BIOS comes to its own screen, far from the cartridge's.
+    EXPECT_TRUE(WaitFor([&] { return PictureDifferences(Shown(), expected) > 320 * 200 / 5; }));
+    Keys("Control_R+F9");
+    EXPECT_TRUE(WaitForTitle("Tavo - MSX2 - Menu")) << Title();
+    Keys("Down Down Down Down Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Keys("s Return");
+    EXPECT_TRUE(WaitForTitle("Tavo - MSX2 - s_target_ROM_16K.rom")) << Title() << "\n" << OutputOf(tavo);
+    // The program's spinner turns: a few pixels may differ from the reference.
+    int differences = -1;
+    EXPECT_TRUE(WaitFor([&] { return (differences = PictureDifferences(Shown(), expected)) <= 320 * 200 / 100; }))
+        << differences;
+    Quit();
+}
+#endif
