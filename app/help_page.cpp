@@ -38,7 +38,9 @@ constexpr const char* HelpLines[] = {
     "  -sprite <mode>              - Select sprite emulation mode [0]",
     "                                0 - Show all sprites",
     "                                1 - Limit number of sprites per row to 4/8",
-    "  -rom <type>                 - Select MegaROM mapper type [0]",
+    "  -rom <type>                 - Select MegaROM mapper type [detected]",
+    "                                Without it: romtypes.txt, then a scan of the",
+    "                                image; a second -rom sets cartridge B's type",
     "                                0 - Konami 8kB    1 - Konami 16kB",
     "                                2 - Konami5 8kB   3 - Konami4 8kB",
     "                                4 - ASCII 8kB     5 - ASCII 16kB",
@@ -78,6 +80,8 @@ constexpr const char* HelpLines[] = {
     "                                4 - GUS           5 - SB AWE32",
     "                                6 - The MSX chips synthesised",
     "                                255 - Detect a PC card (1-5)",
+    "                                Cards 1-5 are software models here, heard",
+    "                                through the host's sound device",
     "  -psg <chip>                 - Select the PSG (-sound 6 only) [0]",
     "                                0 - YM2149 (32-step envelope)",
     "                                1 - AY-3-8910 (16-step envelope)",
@@ -150,12 +154,17 @@ void PrintHelp(const std::vector<std::string>& extra) {
 
 void PrintHelpPage(const std::vector<std::string>& extra, bool paged, std::FILE* in) {
     int shown = 3;   // the banner is on screen
+    // A full screen waits only when another line follows: the page's end
+    // needs no key.
+    bool full = false;
     auto print = [&](const char* line) {
-        std::printf("%s\n", line);
-        if (paged && ++shown == ScreenLines) {
+        if (full) {
             WaitForMore(in);
             shown = 1;
+            full = false;
         }
+        std::printf("%s\n", line);
+        full = paged && ++shown == ScreenLines;
     };
     for (const char* line : HelpLines) print(line);
     for (const std::string& line : extra) print(line.c_str());
