@@ -91,10 +91,22 @@ MenuAction Rewind(Machine& m, int, const char*) {
     return MenuAction::Stay;
 }
 
+// The whole number that the text is, or false after a line that names the
+// accepted values: a typo must not slow or speed the machine silently.
+bool PercentOf(Machine& m, const char* text, const char* accepted, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    if (end != text && *end == 0) return true;
+    Tell(m, "'%s' is not a number (accepted: %s)", text, accepted);
+    return false;
+}
+
 // "unlimited" or 0 runs as fast as the host can; anything else is held to
 // 50..1000 %.
 MenuAction ChangeSpeed(Machine& m, int, const char* text) {
-    long speed = std::strcmp(text, "unlimited") == 0 ? 0 : std::strtol(text, nullptr, 10);
+    long speed = 0;
+    if (std::strcmp(text, "unlimited") != 0 && !PercentOf(m, text, "50 to 1000, 0 or unlimited", speed))
+        return MenuAction::Stay;
     if (speed != 0) speed = std::clamp<long>(speed, MinEmulationSpeed, MaxEmulationSpeed);
     m.options.speed = int(speed);
     m.host.NextFrameTime = TickCount(m);
@@ -108,8 +120,9 @@ std::string SpeedValue(const Machine& m, int) {
 // The number written after the command, limited to 10..1000, sets the
 // cycles per line tick; the cpuspeed option itself stays as it was.
 MenuAction ChangeCpuSpeed(Machine& m, int, const char* text) {
-    const long speed = std::clamp(std::strtol(text, nullptr, 10), MinCpuSpeed, MaxCpuSpeed);
-    m.cpu.TickPeriod = ComputeTickPeriod(int(speed), m.options.ifreq);
+    long speed;
+    if (!PercentOf(m, text, "10 to 1000", speed)) return MenuAction::Stay;
+    m.cpu.TickPeriod = ComputeTickPeriod(int(std::clamp(speed, MinCpuSpeed, MaxCpuSpeed)), m.options.ifreq);
     return MenuAction::Stay;
 }
 

@@ -105,7 +105,9 @@ TEST(Menu, SpeedCommandsSetTheCyclesPerTickAndShowThePercentage) {
         const char* line;
         int tickPeriod, shown;
     } cases[] = {
-        {"c 150\n", 115, 150}, {"c 5\n", 8, 10}, {"c 2000\n", 763, 1000}, {"c\n", 8, 10},
+        {"c 150\n", 115, 150}, {"c 5\n", 8, 10}, {"c 2000\n", 763, 1000},
+        // Not a number: said, and the speed stays.
+        {"c\n", 77, 100}, {"c fast\n", 77, 100}, {"c 150%\n", 77, 100},
     };
     for (const Case& c : cases) {
         MenuMachine t;
@@ -115,6 +117,11 @@ TEST(Menu, SpeedCommandsSetTheCyclesPerTickAndShowThePercentage) {
                              MenuText("none", "none", "none", c.shown)) << c.line;
         EXPECT_EQ(t.m.options.cpuspeed, 100);
     }
+    MenuMachine typo;
+    testing::internal::CaptureStdout();
+    typo.Run("c fast\nb\n");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("'fast' is not a number (accepted: 10 to 1000)\n"),
+              std::string::npos);
 }
 
 TEST(Menu, DiskAndTapeCommandsOpenTheirImages) {
@@ -149,7 +156,7 @@ TEST(Menu, EmulationSpeedCommands) {
         const char* shown;
     } cases[] = {
         {"sp 200\n", 200, "200%"}, {"sp 5\n", 50, "50%"}, {"sp 5000\n", 1000, "1000%"},
-        {"sp 0\n", 0, "unlimited"}, {"sp unlimited\n", 0, "unlimited"},
+        {"sp 0\n", 0, "unlimited"}, {"sp unlimited\n", 0, "unlimited"}, {"sp fast\n", 100, "100%"},
     };
     for (const Case& c : cases) {
         MenuMachine t;
