@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t OverlayGround = 0xD0101010;     // translucent near-black (ARGB)
+constexpr uint32_t OverlayGround = 0xF0101010;     // near-black, the picture faintly behind (ARGB)
 constexpr uint32_t OverlayText = 0xFFFFFFFF;
 constexpr uint32_t OverlayBar = 0xFF3060C0;        // the chosen row of a menu
 constexpr uint32_t OverlayDim = 0xFFA0A0A0;        // titles and key help

@@ -21,20 +21,22 @@ Child StartChild(const std::string& dir, const std::string& tmp, const std::stri
                  const std::function<int()>& body) {
     Child child;
     child.log = log;
-    // Emptied before the child exists, so that a waiter never reads the
-    // output of an earlier child that wrote the same log.
-    const int emptied = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (emptied >= 0) close(emptied);
+    // The log is emptied before the fork: a wait for the child's output must
+    // never find the previous child's words in it.
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int input[2] = {-1, -1};
-    if (pipe(input) != 0) return child;
+    if (out < 0 || pipe(input) != 0) {
+        if (out >= 0) close(out);
+        return child;
+    }
     child.pid = fork();
     if (child.pid != 0) {
+        close(out);
         close(input[0]);
         child.input = input[1];
         return child;
     }
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(126);
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     dup2(input[0], STDIN_FILENO);
