@@ -109,6 +109,9 @@ bool InsertCartridge(Machine& m, int slot, const std::string& name) {
     if (!KeepName(m, kept, name)) return false;
     const char* previousGiven = CartridgeOption(m, slot, true);
     CartridgeOption(m, slot, true) = kept;   // the loader's messages name it
+    // -rom chose the type of the cartridge named at the start; another one
+    // has its own, found from romtypes.txt or the image.
+    m.options.romTypeChosen[slot] = false;
     const CartridgeLoad result = LoadCartridge(m, kept, slot);
     CartridgeOption(m, slot, true) = previousGiven;
     if (result == CartridgeLoad::Loaded) {

@@ -2,7 +2,9 @@
 // runs, as the menus and a file dropped on the window do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "app/media_change.h"
@@ -84,6 +86,31 @@ TEST(MediaChange, ACartridgeRestartsTheMachineWithIt) {
                              "Cartridge A ejected: the MSX restarted\n"})
         EXPECT_NE(run.output.find(said), std::string::npos) << said << run.output;
     EXPECT_EQ(run.framesRun, 400);
+}
+
+// -rom chose the type of the cartridge named at the start; a MegaROM put in
+// later has its type found from the image, as without -rom.
+TEST(MediaChange, AMegaRomInsertedLaterHasItsOwnType) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    machine_test::ScratchDir dir;
+    // 128 KB whose code switches ASCII/16kB banks through 6000h and 77FFh.
+    std::vector<uint8_t> image = machine_test::CartridgeImage(16);
+    const uint8_t code[] = {0x32, 0x00, 0x60, 0x32, 0xFF, 0x77};
+    std::copy(std::begin(code), std::end(code), image.begin() + 0x200);
+    const std::string megaRom = dir.File("ascii16.rom");
+    machine_test::WriteFile(megaRom, image);
+    int typeFound = -1;
+    MachineRun run;
+    run.frames = 20;
+    run.atFrame = [&](Machine& m, int frame) {
+        if (frame != 10) return;
+        m.options.romTypeChosen[0] = m.options.romTypeChosen[1] = true;   // as -rom 0 does
+        m.options.romTypeA = m.options.romTypeB = MegaRomKonami8k;
+        EXPECT_TRUE(InsertCartridge(m, 0, megaRom));
+        typeFound = m.options.romTypeA;
+    };
+    RunMachine(run);
+    EXPECT_EQ(typeFound, MegaRomAscii16k) << run.output;
 }
 
 TEST(MediaChange, DisksAndTapesGoInAndOut) {
