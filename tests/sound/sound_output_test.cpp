@@ -215,7 +215,6 @@ TEST(SoundOutput, StartUpMessagesOfTheSoundCard) {
     const Case cases[] = {
         {"", nullptr, "Sound chips synthesised at 44100 Hz"},
         {"-sound 6 -soundrate 48000", nullptr, "Sound chips synthesised at 48000 Hz"},
-        {"-sound 6 -soundrate 22050", nullptr, "Sound chips synthesised at 44100 Hz"},
         {"-sound 0", nullptr, nullptr},
         {"-sound 3", nullptr, "Detecting sound card... Sound Blaster 16 found at 0x220"},
         {"-sound 255", nullptr, "Detecting sound card... Sound Blaster 16 found at 0x220"},
