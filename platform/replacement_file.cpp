@@ -55,6 +55,19 @@ void TakeOver(int fd, const struct stat& old, std::string& notice) {
                               " other hard link(s) keep the old content");
 }
 
+constexpr const char* NameTaken = "the name is taken";
+
+// Renames from to to unless something has the name to by then; errno EEXIST
+// when it has. A file system without the exclusive rename gets a hard link
+// (which never replaces either) and the removal of the old name.
+bool PutInPlaceIfFree(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
 void NewFileMode(int fd) {
     const mode_t mask = umask(0);
     umask(mask);
@@ -110,6 +123,20 @@ bool BeginReplacement(ReplacementFile& r, const char* target, OtherUsersFile oth
     return true;
 }
 
+bool BeginNewFile(ReplacementFile& r, const char* target) {
+    struct stat st;
+    if (lstat(target, &st) == 0) {
+        r = ReplacementFile{};
+        r.target = target;
+        r.problem = NameTaken;
+        r.nameTaken = true;
+        return false;
+    }
+    if (!BeginReplacement(r, target)) return false;
+    r.newFile = true;
+    return true;
+}
+
 bool CommitReplacement(ReplacementFile& r, bool durable) {
     if (!r.file) return false;
     bool ok = std::fflush(r.file) == 0 && !std::ferror(r.file);
@@ -117,11 +144,14 @@ bool CommitReplacement(ReplacementFile& r, bool durable) {
     ok = std::fclose(r.file) == 0 && ok;
     r.file = nullptr;
     // The rename replaces whatever has the name by now, a link included: it
-    // never writes through one.
-    ok = ok && rename(r.partial.c_str(), r.target.c_str()) == 0;
+    // never writes through one. A new file replaces nothing.
+    ok = ok && (r.newFile ? PutInPlaceIfFree(r.partial, r.target) : rename(r.partial.c_str(), r.target.c_str()) == 0);
     if (!ok) {
-        r.problem = std::strerror(errno);
+        const int error = errno;
+        r.nameTaken = r.newFile && error == EEXIST;
+        r.problem = r.nameTaken ? NameTaken : std::strerror(error);
         RemoveTemporaryFile(r.partial);
+        errno = error;
         return false;
     }
     KeepTemporaryFile(r.partial);

@@ -23,6 +23,8 @@ struct ReplacementFile {
     std::string partial;
     std::string problem;         // why Begin or Commit failed
     std::string notice;          // what the new file could not keep of the old one
+    bool newFile = false;        // begun by BeginNewFile: nothing is replaced
+    bool nameTaken = false;      // BeginNewFile or its commit found the name taken
 };
 
 // False, with problem set ("it is a symbolic link", "it belongs to another
@@ -31,6 +33,11 @@ struct ReplacementFile {
 // owner and group where the process may give them.
 bool BeginReplacement(ReplacementFile& r, const char* target,
                       OtherUsersFile others = OtherUsersFile::Refuse);
+// As BeginReplacement, for a name that nothing may have: a file, a link or a
+// directory there (now, or by the commit) is left alone and the begin or the
+// commit fails with nameTaken set. For files named with a counter
+// (screenshots), which then try the next name.
+bool BeginNewFile(ReplacementFile& r, const char* target);
 // Puts the new content in place; false (and the target untouched) when any
 // write failed.
 // durable: also wait until it is on the disk (not only safe from a crash

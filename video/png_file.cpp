@@ -1,24 +1,12 @@
 #include "video/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-// A new file, opened without following a link planted under the name.
-std::FILE* CreateNewFile(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) close(fd);
-    return f;
-}
 
 // libpng reports errors by a long jump back into WritePixels; nothing that
 // needs a destructor lives in between.
@@ -50,15 +38,7 @@ bool WritePixels(std::FILE* f, const PixelSource& source, int width, int height,
 
 }  // namespace
 
-int WritePngFile(const char* name, const PixelSource& source, int width, int height,
-                 const PaletteEntry palette[256]) {
+bool WritePng(std::FILE* f, const PixelSource& source, int width, int height, const PaletteEntry palette[256]) {
     std::vector<uint8_t> row(static_cast<size_t>(width));
-    std::FILE* f = CreateNewFile(name);
-    if (!f) return errno;
-    const bool written = WritePixels(f, source, width, height, palette, row.data());
-    const bool closed = std::fclose(f) == 0;
-    if (written && closed) return 0;
-    const int error = errno ? errno : EIO;
-    unlink(name);
-    return error;
+    return WritePixels(f, source, width, height, palette, row.data());
 }

@@ -1,7 +1,7 @@
-// PNG pictures of palette indices, written with libpng into a file that did
-// not exist before (an existing file of that name is never replaced).
+// PNG pictures of palette indices, written with libpng into an open file.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -13,8 +13,6 @@ struct PixelSource {
     int rowStep = 1, columnStep = 1;
 };
 
-// Writes width x height pixels from the source as an 8-bit palette PNG. 0 on
-// success; otherwise an errno value (EEXIST when the name is taken), and no
-// file is left behind.
-int WritePngFile(const char* name, const PixelSource& source, int width, int height,
-                 const PaletteEntry palette[256]);
+// Writes width x height pixels from the source as an 8-bit palette PNG into
+// f; false when libpng or a write failed (what was written is then useless).
+bool WritePng(std::FILE* f, const PixelSource& source, int width, int height, const PaletteEntry palette[256]);

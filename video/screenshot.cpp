@@ -58,18 +58,9 @@ void Beep(Machine& m) {
     if (m.options.sound != 0 && p && p->Beep) p->Beep(p->context, BeepFrequency, BeepMilliseconds);
 }
 
-// The name's extension follows the format of the moment.
-void SetExtension(char* name, const char* extension) {
-    std::memcpy(name + CounterEnd, extension, 5);
-}
-
-}  // namespace
-
-int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
-             const uint8_t* pixels, const PaletteEntry* palette) {
-    ReplacementFile out;
-    if (!BeginReplacement(out, name)) return -1;
-    std::FILE* f = out.file;
+// The BMP file's bytes, rows bottom-up; false when a write failed.
+bool WriteBmpInto(std::FILE* f, int bitsPerPixel, int colours, int pitch, int width, int height,
+                  const uint8_t* pixels, const PaletteEntry* palette) {
     uint32_t rowLength = (static_cast<uint32_t>(bitsPerPixel) * width + 7) / 8;
     uint32_t paddedRow = (rowLength + 3) & ~3u;
     uint32_t sourceStep = (static_cast<uint32_t>(bitsPerPixel) * pitch + 7) / 8;
@@ -97,7 +88,21 @@ int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int wid
         ok = WriteAll(f, pixels + static_cast<size_t>(y) * sourceStep, rowLength) &&
              WriteAll(f, padding, paddedRow - rowLength);
     }
-    if (!ok) {
+    return ok;
+}
+
+// The name's extension follows the format of the moment.
+void SetExtension(char* name, const char* extension) {
+    std::memcpy(name + CounterEnd, extension, 5);
+}
+
+}  // namespace
+
+int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
+             const uint8_t* pixels, const PaletteEntry* palette) {
+    ReplacementFile out;
+    if (!BeginReplacement(out, name)) return -1;
+    if (!WriteBmpInto(out.file, bitsPerPixel, colours, pitch, width, height, pixels, palette)) {
         AbandonReplacement(out);
         return -2;
     }
@@ -125,61 +130,116 @@ void FindScreenshotName(Machine& m) {
     Say(m, "Next screenshot will be %s\n", name);
 }
 
-int SaveScreenshot(Machine& m, const char* name) {
+namespace {
+
+// The MSX screen of the finished frame as the BMP files hold it: 8 bits a
+// pixel through DacShadow, or 24 bits (blue, green, red) when lines of it are
+// in true colour, the other lines then through the palette.
+struct ScreenBmp {
+    int bits = 8, colours = 256;
+    const uint8_t* pixels = nullptr;
+    int pitch = 0, width = 0, height = 0;
+    const PaletteEntry* palette = nullptr;
+    std::vector<uint8_t> bgr;
+    const uint8_t* Data() const { return bgr.empty() ? pixels : bgr.data(); }
+};
+
+ScreenBmp MsxScreen(const Machine& m) {
     const ScreenState& s = m.screen;
-    if (!s.FrameBuffer) return -1;
-    int width = s.BufferWidth;
-    if (width == 640 && !s.WideText) width = 512;
-    int height = (m.vdp.VdpRegs[9] & 0x80) ? 212 : 192;
+    ScreenBmp bmp;
+    if (!s.FrameBuffer) return bmp;
+    const int width = s.BufferWidth == 640 && !s.WideText ? 512 : s.BufferWidth;
+    const int height = (m.vdp.VdpRegs[9] & 0x80) ? 212 : 192;
     const int left = (s.BufferWidth - width) / 2;
     const uint8_t* pixels = s.FrameBuffer.get() + DisplayTopRow * s.BufferWidth + left;
+    bmp.width = width;
+    bmp.height = height;
     bool trueColour = false;
     for (int y = 0; y < height; y++) trueColour = trueColour || s.TrueColourRow[DisplayTopRow + y];
-    if (!trueColour) return WriteBmp(name, 8, 256, s.BufferWidth, width, height, pixels, s.DacShadow);
-    // Lines in true colour: 24 bits a pixel (blue, green, red), the others
-    // through the palette.
-    std::vector<uint8_t> bgr(size_t(width) * height * 3);
+    if (!trueColour) {
+        bmp.pixels = pixels;
+        bmp.pitch = s.BufferWidth;
+        bmp.palette = s.DacShadow;
+        return bmp;
+    }
+    bmp.bgr.resize(size_t(width) * height * 3);
     for (int y = 0; y < height; y++) {
         const int row = DisplayTopRow + y;
         const uint32_t* rgb = s.TrueColour.get() + row * s.BufferWidth + left;
         for (int x = 0; x < width; x++) {
             const PaletteEntry& c = s.DacShadow[pixels[y * s.BufferWidth + x]];
             const uint32_t v = s.TrueColourRow[row] ? rgb[x] : PackRgb(c.r, c.g, c.b);
-            uint8_t* out = &bgr[(size_t(y) * width + x) * 3];
+            uint8_t* out = &bmp.bgr[(size_t(y) * width + x) * 3];
             out[0] = uint8_t(v);
             out[1] = uint8_t(v >> 8);
             out[2] = uint8_t(v >> 16);
         }
     }
-    return WriteBmp(name, 24, 0, width, width, height, bgr.data(), nullptr);
+    bmp.bits = 24;
+    bmp.colours = 0;
+    bmp.pitch = width;
+    return bmp;
 }
 
-void ScreenshotStep(Machine& m) {
-    SetExtension(m.screen.ScreenshotName, ".bmp");
-    WriteTableDump(m);
-    Beep(m);
-    SaveScreenshot(m, m.screen.ScreenshotName);
-    AdvanceScreenshotName(m.screen.ScreenshotName);
-    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
-}
-
-void PngScreenshotStep(Machine& m, int rowStep, int columnStep) {
-    ScreenState& s = m.screen;
-    char* name = s.ScreenshotName;
-    SetExtension(name, ".png");
-    Beep(m);
-    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
-    // A file that appeared since the start keeps its name: the next one is taken.
-    const PixelSource source{s.Picture.get(), s.PictureWidth, rowStep, columnStep};
-    const int width = s.PictureWidth / columnStep, height = s.PictureHeight / rowStep;
-    int error;
-    while ((error = WritePngFile(name, source, width, height, s.HostPalette)) == EEXIST) {
+// The hot key's file goes under the first name from the current one on that
+// nothing has: a file, a link or a directory there since the start keeps its
+// name and the counter goes on. Tells the name written, or why none was,
+// and leaves the name past it.
+template <typename Write>
+void SaveUnderFreeName(Machine& m, const char* extension, Write write) {
+    char* name = m.screen.ScreenshotName;
+    SetExtension(name, extension);
+    ReplacementFile out;
+    for (;;) {
+        bool saved = BeginNewFile(out, name);
+        errno = 0;
+        if (saved && !write(out.file)) {
+            out.problem = std::strerror(errno ? errno : EIO);
+            AbandonReplacement(out);
+            saved = false;
+        } else if (saved) {
+            saved = CommitReplacement(out);
+        }
+        if (saved) {
+            Tell(m, "Screenshot saved: %s", name);
+            break;
+        }
+        if (!out.nameTaken) {
+            Tell(m, "Cannot write the screenshot %s: %s", name, out.problem.c_str());
+            break;
+        }
         if (!AdvanceScreenshotName(name)) {
             Tell(m, "No screenshot: every name up to %s is taken", name);
             return;
         }
     }
-    if (error) Tell(m, "Cannot write the screenshot %s: %s", name, std::strerror(error));
-    else Tell(m, "Screenshot saved: %s", name);
     AdvanceScreenshotName(name);
+}
+
+}  // namespace
+
+int SaveScreenshot(Machine& m, const char* name) {
+    const ScreenBmp bmp = MsxScreen(m);
+    if (!bmp.Data()) return -1;
+    return WriteBmp(name, bmp.bits, bmp.colours, bmp.pitch, bmp.width, bmp.height, bmp.Data(), bmp.palette);
+}
+
+void ScreenshotStep(Machine& m) {
+    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
+    WriteTableDump(m);
+    Beep(m);
+    const ScreenBmp bmp = MsxScreen(m);
+    if (!bmp.Data()) return;
+    SaveUnderFreeName(m, ".bmp", [&](std::FILE* f) {
+        return WriteBmpInto(f, bmp.bits, bmp.colours, bmp.pitch, bmp.width, bmp.height, bmp.Data(), bmp.palette);
+    });
+}
+
+void PngScreenshotStep(Machine& m, int rowStep, int columnStep) {
+    const ScreenState& s = m.screen;
+    m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
+    Beep(m);
+    const PixelSource source{s.Picture.get(), s.PictureWidth, rowStep, columnStep};
+    const int width = s.PictureWidth / columnStep, height = s.PictureHeight / rowStep;
+    SaveUnderFreeName(m, ".png", [&](std::FILE* f) { return WritePng(f, source, width, height, s.HostPalette); });
 }

@@ -10,8 +10,9 @@
 struct Machine;
 
 // Writes an uncompressed BMP, rows bottom-up; pitch is the distance between
-// source rows in pixels. 0 on success, -1 when the file cannot be created,
-// -2 on a write error (the file is closed and left incomplete).
+// source rows in pixels. A file of that name is replaced whole (never through
+// a link). 0 on success, -1 when the file cannot be created, -2 on a write
+// error (the file of that name is then left as it was).
 int WriteBmp(const char* name, int bitsPerPixel, int colours, int pitch, int width, int height,
              const uint8_t* pixels, const PaletteEntry* palette);
 // Advances the four-digit counter of a "TavoNNNN.bmp" name; 0 when there is
@@ -24,8 +25,9 @@ void FindScreenshotName(Machine& m);
 // lines) with DacShadow as palette, or with 24 bits a pixel when lines of it
 // are in true colour. Returns WriteBmp's result.
 int SaveScreenshot(Machine& m, const char* name);
-// The screenshot step of PresentFrame: the file "pp", the picture under the
-// current name, the beep; advances the name and consumes the request.
+// The screenshot step of PresentFrame: the file "pp", the beep, the picture
+// under the first free name from the current one on (told); advances the
+// name past it and consumes the request.
 void ScreenshotStep(Machine& m);
 // The PNG step, once the host picture of the frame is composed: the picture
 // with its border at the window's colours, each emulated pixel once (the

@@ -139,3 +139,27 @@ TEST(OutputFiles, AnotherUsersFileIsLeftAloneAndOwnersAreKept) {
     }
     fs::remove_all(dir);
 }
+
+// A file named with a counter never replaces one that took its name while it
+// was written: the commit leaves that one alone and says the name is taken.
+TEST(OutputFiles, ANewFileReplacesNothingThatAppearedMeanwhile) {
+    const fs::path dir = MakeScratchDirectory("newfile");
+    const std::string target = (dir / "Tavo0000.png").string();
+    ReplacementFile r;
+    ASSERT_TRUE(BeginNewFile(r, target.c_str())) << r.problem;
+    std::fputs("new", r.file);
+    std::ofstream(target) << "theirs";
+    EXPECT_FALSE(CommitReplacement(r));
+    EXPECT_TRUE(r.nameTaken);
+    EXPECT_EQ(ReadText(target), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no partial file left";
+
+    const std::string fresh = (dir / "Tavo0001.png").string();
+    ASSERT_TRUE(BeginNewFile(r, fresh.c_str())) << r.problem;
+    std::fputs("new", r.file);
+    EXPECT_TRUE(CommitReplacement(r)) << r.problem;
+    EXPECT_EQ(ReadText(fresh), "new");
+    EXPECT_FALSE(BeginNewFile(r, fresh.c_str()));
+    EXPECT_TRUE(r.nameTaken);
+    fs::remove_all(dir);
+}

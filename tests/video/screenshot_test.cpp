@@ -153,6 +153,7 @@ TEST_F(Screenshot, PictureSizeFollowsTheBufferAndLn) {
         ASSERT_GE(bmp.size(), 54u);
         EXPECT_EQ(Le32(bmp, 18), c.width) << c.video << " " << c.screen;
         EXPECT_EQ(Le32(bmp, 22), c.height) << c.video << " " << c.screen;
+        fs::remove("Tavo0000.bmp");   // a taken name is never written again
     }
 }
 
@@ -169,15 +170,22 @@ TEST_F(Screenshot, Screen8PaletteIsTheFixedColourCube) {
               (std::vector<uint8_t>{0xC0, 0x40, 0x40, 0}));
 }
 
-TEST_F(Screenshot, UnwritableNameIsSkippedAndTheNameStillAdvances) {
+// A name taken since the start (a directory, a file) is passed over, never
+// replaced, as for the PNG files below.
+TEST_F(Screenshot, TakenBmpNameIsSkippedAndTheNameStillAdvances) {
     fs::create_directory("Tavo0000.bmp");
+    Touch("Tavo0001.bmp");
     auto m = MakeRenderMachine(3);
     m->options.bmpScreenshots = true;
     m->host.ScreenshotRequest = 1;
+    testing::internal::CaptureStdout();
     PresentFrame(*m);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screenshot saved: Tavo0002.bmp\n");
     EXPECT_EQ(m->host.ScreenshotRequest, 0);
-    EXPECT_STREQ(m->screen.ScreenshotName, "Tavo0001.bmp");
+    EXPECT_STREQ(m->screen.ScreenshotName, "Tavo0003.bmp");
     EXPECT_TRUE(fs::is_directory("Tavo0000.bmp"));
+    EXPECT_EQ(ReadFile("Tavo0001.bmp"), std::vector<uint8_t>{'x'});
+    EXPECT_EQ(ReadFile("Tavo0002.bmp").size(), 54 + 1024 + 192 * 256u);
 }
 
 // What the host is handed to show.
