@@ -158,8 +158,10 @@ TEST_F(WindowUnderXvfb, TheHintThePauseAndAPngOfTheWindow) {
         << OutputOf(tavo);
     Picture shot;
     ASSERT_TRUE(ReadPng(png, shot));
+    // The window's default picture is the 640x480 one: 320x240 MSX pixels
+    // with the border.
     EXPECT_EQ(shot.width, 320);
-    EXPECT_EQ(shot.height, 200);
+    EXPECT_EQ(shot.height, 240);
     EXPECT_EQ(PictureDifferences(shown, shot), 0);
     Quit();
 }
@@ -203,7 +205,7 @@ TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
     fs::copy_file(Cartridge, dir.File("s_target_ROM_16K.rom"));
     const std::string reference = MakeScratchDirectory("reference");
     fs::copy_file(Cartridge, reference + "/game.rom");
-    const ProgramResult headless = RunHeadless("-shotformat png --press 200:42:1 --frames 210 game.rom", reference);
+    const ProgramResult headless = RunHeadless("-video 2 -shotformat png --press 200:42:1 --frames 210 game.rom", reference);
     ASSERT_EQ(headless.status, 0) << headless.output;
     Picture expected;
     ASSERT_TRUE(ReadPng(reference + "/Tavo0000.png", expected)) << headless.output;
