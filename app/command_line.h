@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line and the configuration files: the option tables, the token
 // list the configuration files feed, and the parsing passes over it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a configuration file: the whole text, split into tokens at every
 // byte from 01h to 20h, each token remembering its line for messages. There
 // is no comment or quoting syntax: a token is an argument exactly as on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry sequence: options, configuration files, machine start
 // and shutdown. Both executables call it with their own host back-end.
 #pragma once

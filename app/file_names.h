@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Completing the file names the machine will open, and the program directory
 // where the configuration file and the system ROMs live.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing what is inserted while the machine runs: cartridges (the machine
 // restarts with the new one, as a real MSX must be switched off for it),
 // disks in drives A and B, and the tape. The menus and a file dropped on the

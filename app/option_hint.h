@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option a user most likely meant when the one typed does not exist.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options record: one field per command-line option, filled from the
 // defaults, the configuration files and the command line before the machine
 // exists. Every subsystem reads it; a few fields are limited at start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the machine, running it, and tearing it down in a fixed order with
 // the start-up and shutdown log.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window says before and around the picture: its title (machine and
 // cartridge) and the start prompt in place of a black picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound back-ends' cost: processor time per emulated second of each
 // -sound choice with every PSG and SCC channel sounding and the envelope
 // running, counting the 291 envelope ticks, a frame's worth of register

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap screens: host time of full-screen VDP commands (256 x 212 fills
 // and copies in SCREEN 5 and 8) and of whole frames of SCREEN 5-8 (212 lines,
 // random VRAM, sprites off), drawn alone and with the presentation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip engine's cost (-sound 6): processor time per emulated second with
 // every chip busy, driven line tick by line tick as the machine drives it:
 // three PSG tones with the noise and the envelope, five SCC channels, new

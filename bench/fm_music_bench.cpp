@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FM-PAC music speed: processor time per emulated second of the sound stream
 // with nine YM2413 channels playing, on the OPL route (Nuked OPL3) and on the
 // MIDI route (FluidSynth), at sound qualities 3 and 5. Every quarter second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The busy MSX1 game of the whole-machine benchmarks: RUN'23 from the MSXlib
 // examples at its title screen, the players' figures moving.
 #pragma once

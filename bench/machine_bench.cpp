@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-machine speed: tavo-headless runs the C-BIOS MSX2 start screen for 600
 // emulated seconds and a busy MSX1 game (RUN'23 at its title, the players'
 // figures moving) for 300, as automation runs it (no pacing, the runner's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame pacing of tavo on the SDL host: the C-BIOS screen at 100 % speed for
 // 60 emulated seconds (or the number of seconds given, and the frame rate
 // given as second argument, 50 or 60; further arguments go to tavo). Prints the achieved frame rate, the

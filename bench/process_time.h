@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor time this process has used, for the benchmarks' figures.
 #pragma once
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering speed: whole frames (one band of 192 lines, then the presentation
 // into the 256 x 212 picture) per second in each text and pattern screen,
 // with 32 16 x 16 sprites on screen, against the 20 ms of one real frame.

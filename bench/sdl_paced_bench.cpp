@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL tavo paced at 100 %: the C-BIOS MSX2 start screen and the busy MSX1
 // game for the seconds given (default 30 each), with the window on SDL's
 // offscreen driver unless a display is present and the sound off (-sound 0),

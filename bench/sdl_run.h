@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs tavo in this process on the SDL host, the start prompt answered at
 // once: for the benchmarks of paced runs.
 #pragma once

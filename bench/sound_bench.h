@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with the headless host's sound devices and the sound side
 // started from the given options, for the sound benchmarks; every PSG and SCC
 // channel made to sound, and the FM-PAC's nine channels playing a scale.

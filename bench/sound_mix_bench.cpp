@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mixing speed: processor time per emulated second of the Sound Blaster
 // back-end's wavetable mixer (voices, mixer-chip gain, envelope step, 16-bit
 // dithered conversion), at qualities 3 and 5, with the 11 voices the chips

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole audio path in a paced run: tavo on the SDL host, real time, with
 // our steady-tone cartridge on C-BIOS, for 60 emulated seconds (or the number
 // of seconds given) on the back-end of the -sound value given next (6, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 synthesiser's speed: processor time per second of chip output
 // (49716 samples) with all nine melody channels sounding, and with six
 // melody channels and the five rhythm sounds. Every quarter second each

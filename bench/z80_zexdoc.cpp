@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the Z80 core on ZEXDOC (through the CP/M machine of tavo-cpm) and
 // prints Z80 instructions per second and the emulated clock in MHz.
 //   build/bench/z80_zexdoc [zexdoc.com]

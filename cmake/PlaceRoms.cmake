@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 foreach(pair IN LISTS PAIRS)
   string(REPLACE ":" ";" parts "${pair}")
   list(GET parts 0 target)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The default machine runs on the free C-BIOS ROMs. They are placed beside the
 # programs under the system ROM names, unless a file of that name is already
 # there: a user's own ROMs always win.

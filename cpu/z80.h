@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Z80 processor: its register record, the bus it runs against and the
 // operations of the run loop. The core knows nothing of the MSX: every bus
 // operation goes through Z80Bus, so a flat 64 KB memory serves its tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every instruction handler shares: the four kinds of memory access, the
 // register selectors used to specialise handlers per operand, and the flag
 // arithmetic. Internal to the processor core.

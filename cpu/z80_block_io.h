@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI, OUTI and their repeating forms INIR and OTIR (ED A2, A3, B2, B3), for
 // the ED handlers and for the run loop, which runs them without the prefix's
 // dispatch: the VDP's data port is fed this way every frame. Internal to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CB instructions (rotates, shifts, BIT, RES, SET) and their DD CB / FD CB
 // forms on (IX+d) and (IY+d).
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cycle costs of every opcode, as the Z80 has them before the MSX's M1
 // wait state is added. Prefixes cost nothing in the table that dispatches
 // them: the second table charges the instruction. Branches, calls, returns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ED instructions: 16-bit arithmetic, I/O through (C), interrupt control,
 // the I and R registers, the block instructions, and the trap ED FE through
 // which the patched system ROMs hand a service to the machine.

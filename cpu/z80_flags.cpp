@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flag tables: sign and zero, sign, zero and parity, and DAA's result for
 // every accumulator and every combination of C, H and N.
 #include "cpu/z80.h"

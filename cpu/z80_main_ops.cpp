@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatch tables of the unprefixed instructions and their DD/FD forms.
 #include <utility>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unprefixed instructions and their DD/FD forms. One handler is generated
 // per opcode and index register: the opcode's fields are decoded at compile
 // time, so a handler does only its own instruction's work. The run loop

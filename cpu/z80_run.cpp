@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop: slices of TickPeriod cycles, the LineTick between them, and
 // the interrupt logic with the instructions bound up with it (EI, DI, HALT).
 #include <cstdlib>

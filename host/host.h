@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard, joystick, hot keys and the pacing of frames to real time.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's memory blocks: allocated once at start, released at shutdown.
 #include <cstdlib>
 #include <cstring>

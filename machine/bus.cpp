@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's bus points at the machine: the bus functions receive the
 // machine as their context.
 #include "machine/bus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connects the processor's bus to the machine: memory writes, the sub-slot
 // register, I/O ports, the VDP's line timing and the ROM traps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge images and the bank switching of MegaROMs.
 #include "machine/cartridge.h"
 

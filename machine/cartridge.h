@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two cartridge slots: plain ROMs and MegaROMs with their bank registers.
 //
 // Cartridge A sits in slot 1, cartridge B in slot 2. Plain images of up to

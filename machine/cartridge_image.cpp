@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/cartridge_image.h"
 
 #include <nettle/sha1.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cartridge image file read whole, and what else a file given as a
 // cartridge may be.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O port map: one handler per low port byte, each way.
 #include "machine/io_ports.h"
 

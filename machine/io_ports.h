@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O port map: PPI, keyboard matrix, PSG latch, printer and serial streams.
 //
 // Only the low byte of the port number is decoded. Every port not listed in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One emulated MSX with everything it owns. Functions of every subsystem take
 // it by reference, so that several machines can exist side by side (tests).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which mapper a MegaROM image was made for, found from its own code.
 //
 // A MegaROM switches banks by writing to fixed addresses, and each mapper

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MegaROM mapper types: which processor writes switch which bank.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Slots, sub-slots, the page table the processor reads through and the RAM mapper.
 //
 // The Z80 sees four 16 KB pages; each shows one of four primary slots (port A8h).

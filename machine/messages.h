@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up log and the traces of the machine. Start-up messages appear only
 // when verbose is non-zero; verbose bit value 8 adds the memory-mapper trace.
 #pragma once

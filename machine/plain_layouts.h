@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain cartridge images (no bank switching) of up to 64 KB, placed the way a
 // real cartridge's address decoding places them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RAM mapper of slot 3-2: ports FCh-FFh choose the 16 KB block of each page.
 #include <cstring>
 

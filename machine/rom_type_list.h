@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's list of known MegaROM images: "romtypes.txt", one image a line,
 // "SHA-1 type [comment]" (the type as -rom takes it, 0-5); blank lines and
 // lines starting with '#' say nothing. An entry wins over the scan of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RP5C01 clock: block 0 shows the local time, blocks 1-3 are battery-backed
 // memory kept in CMOS.ROM.
 #include "machine/rtc.h"

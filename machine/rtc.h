@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time clock and its 52 bytes of battery-backed memory.
 //
 // An RP5C01 reached through ports B4h (register select) and B5h (data). Block 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Primary slots, the sub-slot register of slot 3 and the page table.
 #include <cstdint>
 

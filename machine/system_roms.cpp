@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system ROMs: BIOS and BASIC in slot 0, the extension ROMs in slot 3, the
 // trap sequence over the tape and disk entries, cartridges and clock memory.
 #include "machine/system_roms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the system ROMs into their slots and patching their tape and disk
 // entries with the trap sequence ED FE C9.
 #pragma once

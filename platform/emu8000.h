@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AWE32's EMU8000 as a software device: 32 voices whose registers are
 // reached through a pointer port (register number << 5 | voice) and four data
 // ports, and 1 M words of sound memory from word address 200000h on. A voice

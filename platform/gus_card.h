@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Gravis Ultrasound's GF1 as a software device: 1 MB of card memory
 // reached byte by byte, 32 voices that loop over 16-bit samples in it at a
 // rate set by their frequency control, with a 12-bit logarithmic volume

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI byte stream cut into channel messages: running status is followed,
 // system exclusive data is skipped, real-time bytes are ignored where they
 // stand and data bytes without a status byte are dropped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MPU-401 at the BLASTER P port as a software device: the reset and UART
 // mode commands on the status port, and in UART mode a MIDI byte stream on
 // the data port, played by a FluidSynth General MIDI synthesiser into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OPL2/OPL3 at port 388h as a software device: index and data ports for
 // both register banks, the status port with the two timers that programs use
 // to find the chip, and the sound, synthesised by the Nuked OPL3 emulator of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's sound hardware as software devices, one set per host: what the
 // sound back-ends program, and what the screenshot beep plays on.
 #pragma once

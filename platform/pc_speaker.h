@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker as a software device: the gate and data bits of port 61h and
 // channel 2 of the interval timer, a square-wave generator at 1193182 Hz /
 // divisor. The cone follows the timer's output while both bits are set, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a real-time audio queue near its target depth while the emulated
 // clock and the host's audio clock drift apart: each block gets one sample
 // more or one less while the smoothed depth is outside a band around the

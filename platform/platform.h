@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the emulator needs of its host: a picture, key transitions, a clock,
 // sound output, joystick and a console. The SDL back-end is the product; the
 // headless back-end serves tests and automation and is fully deterministic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the user names for Tavo to read or to work on in place (images,
 // tapes, the font, the SoundFont) are regular files. They are opened without
 // waiting, so that a FIFO nobody writes, a terminal or an endless device

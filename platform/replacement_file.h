@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written whole or not at all, and never through a name someone else
 // planted: the new content goes into a fresh file beside the target, created
 // exclusively, is made durable and then renamed over the target, so that a

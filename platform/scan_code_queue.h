@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scan codes a host has collected, handed out in order.
 #pragma once
 #include <cstdint>

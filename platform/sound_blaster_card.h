@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster as a software device: the card that the BLASTER variable
 // describes, with the DSP operations the sound back-end uses (reset, version,
 // speaker, rate, looping output in blocks) and the mixer chip's registers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture that is only a line of text: what the window shows while the
 // emulation has not started (the start prompt).
 #pragma once

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; SCREEN 5 in colour 4 with a vertical line (columns 100-101) and a
 ; horizontal one (lines 100-101) in colour 15, the backdrop black, and R#18
 ; = 2Eh: the chip moves the picture 2 pixels right (low nibble Eh) and 2

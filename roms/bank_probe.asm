@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The first bank of a MegaROM that reads back every bank through the mapper
 ; (pasmo -E BANKSIZE=8 for ASCII/8kB, 16 for ASCII/16kB). The test that uses
 ; it builds the rest of the image: every bank holds its own number as a word

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that does what BLOAD"CAS:",R does, through the BIOS tape
 ; entries: the header block (ten D0h bytes, then the six-character name), then
 ; the data block (load, end and start addresses, the bytes from load to end),

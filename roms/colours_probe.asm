@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Sixteen colour bars in SCREEN 2: colour k fills columns 16k to 16k + 15 on
 ; every line (colour 0 shows the backdrop, black). Then palette entry 15 is
 ; written black through port 9Ah: a V9938 takes it, a TMS9918 has no palette

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; How long VDP commands take: SCREEN 5, 212 lines, display and sprites on.
 ; Each command starts at the top of the display (just after S#2 VR falls);
 ; the program then counts the turns of a loop that polls S#2 CE, and writes

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that boots drive A as a disk ROM does: it reads the boot
 ; sector to C000h through PHYDIO (the disk ROM's entry in slot 3-1), calls
 ; the boot program at C01Eh with carry clear, then, with RAM in page 0, with

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that writes one sector to drive A through PHYDIO (the
 ; disk ROM's entry in slot 3-1): sector 1 of a 720 KB disk, 512 bytes of
 ; 57h ("W"). Then it sends "disk written" or "disk write failed" to the

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The V9958's horizontal scroll on an MSX2+, split at a line interrupt.
 ; SCREEN 5: page 0 holds 32 stripes of 8 dots in colours 2 + (stripe mod
 ; 14), page 1 (8000h) the same shifted by 7 colours. Lines 0-99 scroll by

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB plain cartridge that reports the joystick ports as a program reads
 ; them: once per frame it reads PSG register 14 for port 1 and for port 2 and,
 ; whenever either byte changed, writes both in hexadecimal and a line feed to

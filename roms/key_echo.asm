@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB plain cartridge that echoes every key: its initialisation routine
 ; takes characters from the BIOS keyboard buffer (CHGET) and writes each one to
 ; the printer data port, forever.

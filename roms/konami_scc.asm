@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; One 8 KB bank of a 128 KB Konami MegaROM with SCC (16 banks), assembled once
 ; per bank with BANK = 0..15 and joined in order.
 ;

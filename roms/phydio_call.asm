@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Copied to TRAMP: PHYDIO with the caller's registers, the disk ROM shown in
 ; page 1 meanwhile. Page 3 is RAM of slot 3-2, so FFFFh is the sub-slot
 ; register.

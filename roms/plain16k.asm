@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB plain cartridge: its initialisation routine writes the signature
 ; "TAVO" into RAM at C000h and then loops forever.
 

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Included by the probes that report through the printer: writes A to the
 ; printer data port (91h) as two hexadecimal digits, upper-case.
 

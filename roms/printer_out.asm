@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB plain cartridge that sends a line of text to the printer port (91h)
 ; once and then loops forever. The text starts with an escape sequence, as a
 ; hostile program's would.

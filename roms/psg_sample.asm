@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that plays a 4-bit sample through the PSG's channel A
 ; amplitude register, as games play speech and drums: tone and noise off on
 ; every channel, so the amplitude itself is the output. With interrupts off it

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; SCREEN 6 with R#7 = 02h: the left half of the picture is colour 0, which
 ; shows the backdrop, the right half holds stripes of colours 1, 2 and 3.
 ; The chip shows a 4-bit backdrop in this 4-colour screen as two: bits 3-2

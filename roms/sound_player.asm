@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that plays a script of sound-chip writes against the frame
 ; clock, for the sound tests. Assembled once per script: SCRIPT = 1 the PSG
 ; timeline, 2 a steady tone, 3 an SCC tone, 4 the sound-log sequence, 5 a

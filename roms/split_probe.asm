@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; An MSX2 cartridge that splits a SCREEN 5 picture into five bands with line
 ; interrupts, each with its own registers:
 ;   lines   0- 39  page 0, no scroll, backdrop 4, 8 x 8 sprites

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Reads back what the video chip reports of its sprites in S#0. Assembled
 ; for sprite mode 1 (MODE=1: SCREEN 2, five sprites on one line) or sprite
 ; mode 2 (MODE=2: SCREEN 5, nine sprites on one line). Sprites 0 and 1

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A 16 KB cartridge that calls the patched entries of the BIOS (tape) and of
 ; the disk ROM in slot 3-1 with the registers a test puts into RAM, and
 ; records what each call returned.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; Draws with every VDP command in one bitmap screen, chosen at assembly time
 ; (pasmo -E MODE=5, 6, 7 or 8), and then loops forever with interrupts off.
 ;

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; SCREEN 12 (YJK) on an MSX2+: seven bands of 32 lines, each a luminance
 ; ramp across the screen (group g of four pixels has Y = g / 2, 0-31) with
 ; its own J and K: (0, 0), (12, 0), (-12, 0), (0, 12), (0, -12), (10, -10),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz programs with clang (ASan + UBSan + libFuzzer) in build-fuzz
 # and runs each for the given number of seconds (default 60):
 #   scripts/fuzz.sh [SECONDS] [TARGET...]

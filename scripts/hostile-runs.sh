@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tavo-headless the way an attacker or an unlucky user would, many times
 # over with varied sizes, names and timings, and counts per surface the runs,
 # crashes, hangs, sanitizer reports, data lost, files left behind and wrong

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-sanitize and runs the quick tests there: any invalid memory access,
 # leak or undefined behaviour fails the run.

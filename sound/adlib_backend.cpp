@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Adlib back-end's operation table: the chip found and set up, the
 // fixed patches, pitches and levels on the OPL's registers.
 #include "sound/adlib_backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Adlib back-end: each logical channel is one two-operator voice of the
 // OPL2/OPL3 at 388h playing a fixed patch: a square-like tone for the PSG
 // tones, a noisy tone for the noise, a string-like tone for the SCC (on an

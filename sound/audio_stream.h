@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one sound stream. The emulation thread renders it block by block as
 // emulated time advances: every source (the wavetable mixer, the PC speaker,
 // later synthesisers) adds into the same block of 32-bit accumulators, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AWE32 back-end's operation table: the EMU8000 identified, sized and
 // loaded, and the logical channels played on its voices.
 #include "sound/awe32_backend.h"

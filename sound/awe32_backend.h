@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster AWE32 back-end: the recorded waveforms and the SCC's waves
 // live in the EMU8000's sound memory; each PSG tone is bound to five looping
 // voices an octave apart (the band heard is the one nearest the recording's

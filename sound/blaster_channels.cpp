@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the Sound Blaster back-end plays the logical channels of its chip model.
 #include "machine/machine.h"
 #include "sound/sound_blaster.h"

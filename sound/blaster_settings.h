@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound card settings of the BLASTER environment variable, such as
 // "A220 I5 D1 H5 P330 T6": a letter and a number per item, items separated by
 // blanks or tabs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound back-end of -sound 6, the default: the MSX's own chips
 // synthesised by the chip engine. The PSG is a lane of the engine from the
 // start, the SCC joins at its first write, and the FM-PAC's route plays its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip engine: every sound chip synthesised from its register writes at
 // its own rate, each resampled once into the one stream.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PSG and SCC decoder that every sound back-end carries: it turns register
 // writes into eleven logical channels (0-2 PSG tones A-C, 3-5 PSG noise as
 // heard on A-C, 6-10 SCC channels 1-5), each with a period, a level word and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM-PAC's YM2413 played on a General MIDI synthesiser through the
 // MPU-401 in UART mode: channel c becomes MIDI channel c, each instrument a
 // General MIDI program, each frequency a note and a pitch bend, the rhythm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM-PAC's YM2413 played on the OPL2/OPL3 at 388h: every YM2413 register
 // write becomes OPL register writes at once. The fixed instruments become OPL
 // patches from a table, the volumes total levels, the rhythm section the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a back-end sends the YM2413 (its FmRoute): 0 nowhere, 1 the OPL,
 // 2 the MIDI synthesiser, 3 melody on the OPL and the rhythm on both; 4 the
 // chip itself, which only the chip engine makes (the PC cards' back-ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Gravis Ultrasound back-end's operation table: the card found, sized
 // and loaded, and the logical channels played on its voices.
 #include "sound/gus_backend.h"

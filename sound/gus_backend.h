@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Gravis Ultrasound back-end: the recorded waveforms and the SCC's waves
 // live in the card's memory, each logical channel is bound to looping card
 // voices (a tone to one of four recordings an octave apart), and only the

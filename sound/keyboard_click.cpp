@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "sound/sound_driver.h"

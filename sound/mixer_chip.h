@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster's DSP detection and its mixer chip as the back-ends
 // program them: the Sound Blaster mixer for its own output, the AWE32 for the
 // master volume and the wavetable synthesiser's (FM) line.

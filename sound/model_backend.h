@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations that every back-end with a chip model fills alike: the
 // register writes go through its model, the FM-PAC through its route, the
 // envelope steps on the timer and the click moves the speaker's cone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound/opl_port.h"
 
 #include "machine/machine.h"

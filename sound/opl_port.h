@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OPL2/OPL3 at 388h as the sound side reaches it: one register write
 // with the status reads the chip needs between accesses, the timer test that
 // finds the chip, and the chip's sound joining the stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table given by a few points (index, value) in rising index order, filled
 // in straight lines between them (integer division, rounding toward zero).
 #pragma once

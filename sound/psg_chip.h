@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PSG (AY-3-8910 or YM2149) as the chip itself makes its sound, one chip
 // sample at a time. The MSX clocks it at 1789772.5 Hz and its tone counters
 // step once every 8 clocks, so a chip sample here is 8 clocks: 223721.5625

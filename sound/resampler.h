@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A band-limited sample-rate converter (libsoxr) from one chip's rate to the
 // stream's. Created when the sound starts; while it runs it converts blocks
 // into a caller's buffer. Its output is aligned in time with its input: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six recorded waveforms that the wavetable back-ends play: five square
 // waves an octave apart and one of PSG noise, 16-bit signed mono at 44100 Hz,
 // each an attack part followed by a loop. They are generated at compile time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Konami SCC as the chip itself makes its sound. Five channels each step
 // through a waveform of 32 signed bytes, one step every P + 1 cycles of the
 // 3579545 Hz clock (a tone of 3579545 / 32 / (P + 1) Hz), at a linear 4-bit

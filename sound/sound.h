@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound side as the machine sees it: the current sound driver, the state
 // all back-ends share, the write path from the I/O ports and the cartridge's
 // SCC window (through the sound log), and the start and stop of the sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster back-end's operation table: detection and start of the
 // card's output, the mixing of each block, and the mixer chip.
 #include "sound/sound_blaster.h"

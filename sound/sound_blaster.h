@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster back-end: the PSG and the SCC rendered in software by a
 // 32-voice wavetable mixer into the card's stream. Each PSG tone plays one of
 // five square-wave recordings an octave apart (its band), chosen so that the

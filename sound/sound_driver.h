@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound back-end as the rest of the program sees it: a table of twelve
 // operations. Exactly one table is current at any time.
 #pragma once

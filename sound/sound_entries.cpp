@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write path from the I/O ports and the SCC window to the current driver,
 // through the sound log, and the start and stop of the sound side.
 #include <cstdio>

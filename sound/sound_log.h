@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound log: every sound-chip register write as a two-byte record, with
 // the frames between writes as delay records, so that the file replays the
 // soundtrack. Time is counted in frame interrupts (the VDP's VBlankCount).

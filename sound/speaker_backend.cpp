@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker back-end's operation table and its choice of the one
 // channel the speaker plays.
 #include "sound/speaker_backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker back-end: one square wave at a time. It plays the first
 // channel of the -speakerchannels list that is enabled, audible and within
 // the speaker's range, on channel 2 of the PC's interval timer.

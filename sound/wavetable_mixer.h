@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The software wavetable mixer: looping sampled voices, each played at its own
 // rate, summed into a block of 32-bit accumulators. Integer only: one
 // multiply-add per voice and output sample (two more when interpolating).

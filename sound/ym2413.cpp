@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 synthesiser. Its behaviour follows Yamaha's YM2413 data sheet
 // and application manual (register map, multiples, key scale level and key
 // scale rate tables, the attack and decay time tables, feedback depths, the

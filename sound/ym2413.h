@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 (OPLL) of the FM-PAC and of MSX-MUSIC, synthesised sample by
 // sample at the chip's own rate, 3579545 Hz / 72 (about 49716 Hz).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413's built-in instruments, each as the eight bytes of the user
 // instrument's registers 00h-07h:
 //   00h/01h modulator/carrier: AM, vibrato, EG type (1: sustained), key scale

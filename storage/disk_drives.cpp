@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two drives: each shows one 720 KB disk of its image file, at the
 // disk's offset inside the file.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk formats the drives know, by media descriptor, and the boot sector
 // that formatting writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk ROM's driver entries served on the drives: sector transfers,
 // disk change, the disk parameter block and formatting.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image files for the disk drives and the tape. A plain image is used in
 // place; a gzip-compressed disk image is expanded into a temporary file when
 // it is opened and compressed back into the image file when it is closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu: one table of commands that both front ends read, the text
 // dialogue on the console (the built-in menu) and the menu the
 // window draws over the picture. A new row here appears in both.

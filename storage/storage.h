@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk and cassette images as the machine holds them while it runs: two disk
 // drives backed by image files (plain or gzip-compressed, one or several
 // 720 KB disks per file), the tape image, and the names the built-in menu

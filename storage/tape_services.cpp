@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS cassette entries served on the tape image: a plain file of the
 // bytes the cassette would carry, every block behind an 8-byte header at a
 // position that is a multiple of 8. Reads and writes share one position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that exist only while the emulator runs: the expanded copies of
 // compressed images and the new content being written beside a file before
 // it replaces it. They are created under names nobody can predict, carry the

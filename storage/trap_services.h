@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services behind the patched entries, named after the entries: the disk
 // ROM's driver entries and the BIOS cassette entries. Each reads its
 // arguments from the processor's registers and answers in them; errors come

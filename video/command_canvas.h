@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixels of VRAM as the command engine reads and writes them. Coordinates are
 // not clipped: a run past the right edge goes on in the following bytes, and
 // every address wraps at the end of the machine's VRAM (Vdp::CommandMask), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display back-end. The four PC video modes are four picture geometries:
 // 0 is 320 x 200, 1 is 320 x 240, 2 is 640 x 480 (each buffer row shown on
 // two lines) and 3 is 256 x 212. The picture is framed with palette index 0,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC side of the picture: the PC video mode (option -video, -modeswitch),
 // the frame buffer geometry of each screen mode and the presentation of
 // finished frames in one of four picture geometries.

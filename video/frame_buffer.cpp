@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The off-screen picture: its allocation, the origin of display line 0 and
 // the helpers every renderer uses to stay inside VRAM and the buffer.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9958's horizontal scroll. R#26 (bits 5-0) moves the picture left by
 // columns of 8 dots and R#27 (bits 2-0) back right by 0-7 dots, so screen
 // dot x shows picture dot x + 8 R#26 - R#27, wrapping within the 256 dots

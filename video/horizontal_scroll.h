@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9958's horizontal scroll of the graphic screens (SCREEN 1-8 and the
 // YJK screens on an MSX2+).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC palette behind the frame buffer. Every change of the MSX palette or
 // of the backdrop moves the 16 colours to a fresh bank of 16 entries, so that
 // bands of one frame drawn before and after a palette split keep their own

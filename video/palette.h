@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PC palette entries for the MSX colours: the bank scheme, the single-colour
 // fallback with reference counts, the gamma table and the DAC shadow.
 #pragma once

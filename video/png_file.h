@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures of palette indices, written with libpng into an open file.
 #pragma once
 #include <cstdint>

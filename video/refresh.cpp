@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band refresh run at every interrupt event: palette first, then the
 // current screen mode's renderer (scrolled horizontally on the V9958), the
 // sprites, the strips uncovered by the adjusts of R#18 and, when the band

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap screens SCREEN 5-8, band by band. Display line y shows VRAM line
 // (y + R#23) & FFh of the page that R#2 selects, so the vertical scroll wraps
 // within 256 lines of that page. SCREEN 6 and 7 have 512 pixels per line: on

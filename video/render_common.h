@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the text and pattern renderers share: register bits, the row of a
 // display line, safe views of the VRAM tables and the pattern expansion.
 #pragma once

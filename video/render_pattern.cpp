@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SCREEN 1, 2, 3 and 4. SCREEN 1, 2 and 4 draw only the band and scroll
 // vertically by R#23 within 256 lines; SCREEN 3 is redrawn whole. The band
 // refresh draws the sprites over them.

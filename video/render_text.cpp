@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SCREEN 0 in 40 and 80 columns. Text screens are redrawn whole at every
 // band; a loaded -font file replaces the character shapes of VRAM.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // YJK decoding. Four bytes carry four 5-bit luminances Y (bits 7-3) and, in
 // their low three bits, K (bytes 0 and 1, low part first) and J (bytes 2 and
 // 3), each a signed 6-bit value shared by the four pixels:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The off-screen picture and what the renderers need to draw into it, the PC
 // palette records behind it and the picture handed to the host display.
 #pragma once

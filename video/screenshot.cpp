@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots: PNG files of the picture the window shows, or (-shotformat
 // bmp) 8-bit BMP files of the MSX screen with the file "pp" beside each,
 // holding the pattern and colour tables of the moment.

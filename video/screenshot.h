@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots: the hot key's request is served by the next presented frame,
 // which writes "TavoNNNN.png" (the picture the window shows) or, with
 // -shotformat bmp, an 8-bit BMP "TavoNNNN.bmp" of the MSX screen in the current

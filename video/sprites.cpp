@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sprite selection and the line buffer they are drawn into, and the collision
 // check of S#0. Sprite mode 1 (TMS9918) serves SCREEN 1-3, sprite mode 2 with
 // per-line colours and the CC bit SCREEN 4-8. Every VRAM access is masked into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 32 hardware sprites: per-line selection and drawing over the picture,
 // and the collision flag of S#0.
 #pragma once

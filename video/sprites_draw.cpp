@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying the sprite line buffer into the picture: one pixel per column, two
 // per column on the 640-wide SCREEN 6 and 7 rows, and the fixed colours of
 // SCREEN 8. Copied bytes are cleared, so the line buffer is empty again for

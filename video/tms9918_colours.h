@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TMS9918's fixed colours. The chip has no palette: its data sheet gives
 // each colour as a luminance Y and two colour-difference signals R-Y and B-Y
 // (volts, 0.47 standing for no difference). They are turned into RGB with

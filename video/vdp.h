@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video processor: registers, status, palette, VRAM and its line timing.
 // One register model serves the TMS9918, V9938 and V9958; the model only
 // changes the amount of VRAM.

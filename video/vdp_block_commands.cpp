@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rectangle commands: logical fills and copies pixel by pixel (LMMV,
 // LMMM), high-speed fills and copies (HMMV, HMMM, YMMM) that move whole bytes
 // wherever a run covers them and treat only the partial bytes at its ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the engine, shared by the files that carry them out: the
 // register values a command starts with and one function per command.
 #pragma once

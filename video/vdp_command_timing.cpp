@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the command engine takes. The V9938 reaches VRAM for its commands
 // only in the access slots the display leaves free: few while it fetches the
 // picture and the sprites, more with the sprites off, most in the lines

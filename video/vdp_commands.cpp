@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9938 command engine: R#46 starts a command, which draws at once
 // inside that register write and then holds S#2 CE for the time the chip
 // takes (vdp_command_timing.cpp), except the CPU transfers (LMMC, HMMC, LMCM)

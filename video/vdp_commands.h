@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9938 command engine's view of VRAM: how pixels of SCREEN 5-8 lie in
 // bytes, and the state of a running CPU transfer (LMMC, HMMC, LMCM).
 #pragma once

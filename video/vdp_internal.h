@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the files of the VDP model; not for other subsystems.
 #pragma once
 #include "video/vdp.h"

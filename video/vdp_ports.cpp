@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ports 98h-9Bh: VRAM data, control pairs and status, palette, indirect
 // register writes.
 #include "machine/machine.h"

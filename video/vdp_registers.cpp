@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VDP register file: the screen-mode table, table addresses, the rules of
 // every register write, VRAM allocation and the power-on state.
 #include <cstdio>

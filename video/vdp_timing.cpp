@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 313-line frame: retrace bits, frame and line interrupts, the band of
 // display lines rendered at each interrupt event, frame skipping and blink.
 #include "host/host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU transfers: LMMC and HMMC take their pixels or bytes one by one from
 // R#44 writes, LMCM hands its pixels out one by one through S#7 reads. While
 // one runs, S#2 CE stays set and TR is low while the engine is busy with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9958's YJK screens (SCREEN 10-12): SCREEN 8 bytes read as luminance
 // and shared colour difference per group of four pixels, shown in true
 // colour (and as the nearest pixels of the fixed SCREEN 8 palette).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation runner's own options: how many frames to run, what to type,
 // which keys to hold, and where to write the last frame and the sound.
 #pragma once

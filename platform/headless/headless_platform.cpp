@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/automation.h"
 #include "platform/replacement_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host: no window, no audio device. Time advances only when the
 // emulation waits for it, so the same inputs always give the same frames and
 // the same audio bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation runner's scripted keys. A stroke's keys stay down until the
 // program has read their keyboard rows (and for at least holdFrames frames);
 // a typed character then stays up until the program has read those rows

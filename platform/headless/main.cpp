@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavo-headless: the emulator without window or audio device, for tests, CI
 // and automation. It takes every tavo option plus its own long options.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window menu's file chooser: a folder's listing filtered by the image
 // type the command takes (sub-folders and, say, only .dsk files for a disk),
 // moved through with keys or the mouse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavo: the emulator in an SDL window.
 #include "app/entry.h"
 #include "platform/platform.h"

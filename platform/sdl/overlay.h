@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window draws over the emulated picture: boxes of text (the
 // status lines, the menu, the file chooser) in the machine's 8x8 character
 // set, on a dark translucent ground. A box is drawn into a small canvas of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL picture: a resizable window that shows the emulator's indexed
 // frames scaled to fit with a 4:3 aspect (every PC video mode filled a 4:3
 // monitor), Alt+Enter switching between window and full screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC game port on SDL: the first game controller, or else the first plain
 // joystick, taken up when it is plugged in and let go when it is unplugged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL host: one record that every SDL operation of the Platform receives
 // as its context: the window, the keyboard as set 1 scan codes, the audio
 // device, the clock and the first game controller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL key events as the PC keyboard would have sent them: scan code set 1.
 #pragma once
 #include <SDL.h>

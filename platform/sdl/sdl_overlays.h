@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes the SDL window draws over the picture: what the emulation is
 // doing (pause, fast forward) at the top left, the last note (a media
 // change, a screenshot, an error; it fades after a few seconds) and the hint

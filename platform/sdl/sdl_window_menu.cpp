@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL side of the menu in the window: its events become menu keys,
 // points and clicks, and it is drawn again after each.
 #include <SDL.h>

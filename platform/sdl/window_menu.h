@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu in the window: the rows of the shared command table with what is
 // in use beside them, and for a cartridge, disk or tape the file chooser.
 // Keys and the mouse move through it; the SDL host runs it while the

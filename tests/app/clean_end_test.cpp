@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C, SIGTERM and the window's close button end a run through the
 // shutdown sequence at every stage: the start prompt, running, paused and in
 // the built-in menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run tells automation honestly whether its work was done: a changed disk
 // that could not be written back and a frame limit not reached end with
 // their own exit statuses, and a reader of the output that goes away ends

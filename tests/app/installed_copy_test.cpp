@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavo installed as a copy in a directory of its own: the program directory
 // holds the binary and the ROMs, and the program creates nothing there (or
 // in the current directory) that the user did not ask for; an installed copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation runner's key script against a model of a BIOS keyboard scan:
 // every few frames it reads all rows and turns each newly pressed key into a
 // character, upper case while SHIFT is down.

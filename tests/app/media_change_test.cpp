@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inserting and ejecting cartridges, disks and the tape while the machine
 // runs, as the menus and a file dropped on the window do.
 #include <gtest/gtest.h>

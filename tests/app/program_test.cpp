@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built tavo-headless program as a user would.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start as a new user and as an attacker meet it: a downloaded game's own
 // configuration file, cartridge files that are missing or are not files,
 // paths through symbolic links, output files that cannot be written, the

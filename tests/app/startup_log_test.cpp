@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up and shutdown log of whole runs of tavo-headless on the C-BIOS ROMs.
 #include <gtest/gtest.h>
 

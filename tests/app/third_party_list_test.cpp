@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The licence and the list of third-party software and data agree with what
 // the repository holds and installs.
 #include <gtest/gtest.h>

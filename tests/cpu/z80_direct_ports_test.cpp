@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus's direct ports and the run loop's shortcuts (the block I/O
 // instructions without the ED dispatch, the repetitions of OTIR and INIR run
 // as one loop, a HALT repeated at the slice end) against the plain path: the

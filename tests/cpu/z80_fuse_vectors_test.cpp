@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-opcode vectors of tests.in / tests.expected: registers and memory
 // before and after one instruction (or a few, up to a cycle count), with the
 // Z80's published costs. Bits 5 and 3 of F are not compared: this processor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop counts the repetitions of JR $ at once; the result must be
 // the one of running them one by one through the dispatch table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instruction results where this processor makes its own choices: flags bits
 // 5 and 3, DAA, BIT, the undocumented forms, the block instructions, the R
 // register and the trap opcode.

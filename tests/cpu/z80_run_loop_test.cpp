@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run loop, interrupts and the memory access kinds of the Z80 core.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A processor on a flat 64 KB memory with recording I/O: the bus the core's
 // tests run against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cartridge images, plain or gzip, under every mapper type or with the type
 // found from the image, one or two at a time, stretched to the sizes of the
 // plain layouts and MegaROMs and with a header where the input says, followed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every seed of the fuzz targets and every input a fuzzer once found a fault
 // with, run through its target in the ordinary tests.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disk images, plain or gzip, one or several disks long, in both drives,
 // worked on by a sequence of disk ROM calls from the input. The image may
 // also be the input's bytes as they are (gzip data the fuzzer shapes, bombs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound card settings from the environment (BLASTER, ULTRASND) and the
 // -speakerchannels list: text the user, or a launcher, hands over. The input
 // holds the three texts separated by NUL bytes.

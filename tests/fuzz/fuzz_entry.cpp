@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libFuzzer entry of one target, chosen at build time by TAVO_FUZZ_TARGET.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a private scratch directory, the input taken
 // apart piece by piece, and a machine run with its output kept quiet.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz targets: each takes one input as the outside world could hand it to
 // the program and drives the path the program itself uses on it. A target
 // returns false when an invariant broke (the fuzzer then stops on that input);

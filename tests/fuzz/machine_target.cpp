@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole machine running a 16 KB cartridge of fuzzed code for a few frames
 // on any model and sound back-end: whatever the program writes to whatever
 // port, the run ends when asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option sequence of the start: "tavo-dos.cfg" in the program directory,
 // the cartridge's own configuration file beside it, and the command line,
 // all three from the input.

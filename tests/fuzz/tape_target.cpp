@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tape images worked on by a sequence of the seven BIOS cassette calls from
 // the input. The tape may start with up to a megabyte of zeros, so that the
 // header search goes on over many calls.

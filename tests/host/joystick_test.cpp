@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC joystick as an MSX joystick, against a simulated game port.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default machines boot the C-BIOS ROMs and keep running.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Images nobody would make on purpose, given as cartridge A without options:
 // each is refused with a message or runs its frames, the type detector and
 // the plain layouts included.

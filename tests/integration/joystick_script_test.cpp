@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted joystick reaches an MSX program through the PSG: our program
 // reads register 14 for both ports every frame and prints each change to the
 // printer port, which goes to a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys reach an MSX program through the BIOS: our echo program takes every
 // character from CHGET and writes it to the printer port, which goes to a file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MegaROMs as large as their mapper addresses: our probe (roms/bank_probe.asm)
 // selects every bank register value for the bank at 8000h and prints the bank
 // number it finds there; every bank of the image holds its own number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A third-party MSX2 demo in SCREEN 5 (bitmap_char/bmp_sprite.rom: a tile
 // field built with HMMC, HMMM and YMMM, balls moved with LMMM TIMP on two
 // pages flipped through R#2). Its screen at frame 300 is pinned pixel for

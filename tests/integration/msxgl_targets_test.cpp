@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program built in twelve cartridge layouts: each starts and describes
 // itself on screen, the MegaROMs with the type their build names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screens pinned pixel for pixel: the C-BIOS start screens, the MSXgl program
 // in its cartridge layouts, the MSX2 demos and MSX1 games at fixed frames,
 // compared with pictures this emulator took of the same moments. They guard

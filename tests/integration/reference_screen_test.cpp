@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C-BIOS start screen compared with a picture taken with another emulator.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures split at line interrupts: tavo-headless --screenshot saves the
 // last frame as the window shows it, band by band with the registers of each
 // band, and it is the same picture as the screenshot hot key takes of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second, plain model of the V9938 drawing commands, written from the
 // hardware rules pixel by pixel (no byte-wise shortcuts), that runs the
 // drawing scripts of roms/vdp_draw.asm and tells what picture they give.

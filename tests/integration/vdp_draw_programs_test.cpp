@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our drawing programs (roms/vdp_draw.asm, one per bitmap screen) run on the
 // C-BIOS MSX2 in tavo-headless; their screenshots must show, pixel for
 // pixel, the picture that a plain model of the command rules computes from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our probe cartridges (roms/*_probe.asm) on C-BIOS: each shows or reports
 // one thing the video chip does, and the test compares it with what the chip
 // gives.

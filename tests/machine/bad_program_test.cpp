@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever the emulated program writes to memory and ports, every page-table
 // window stays a whole block the machine allocated.
 #include <gtest/gtest.h>

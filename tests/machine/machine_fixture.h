@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the machine tests: a machine with its memory allocated, a
 // scratch directory for image files, and a sound driver that records calls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MegaROM type found from an image's own bank switching code: synthetic
 // images with each type's writes, mixtures, none, and bytes that only look
 // like writes; the decision and the reason the start-up log shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a MegaROM's type is chosen when no -rom gives it: the user's
 // romtypes.txt first, then the scan of the image; -rom is never second-guessed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own cartridge programs run on the C-BIOS MSX2 ROMs and leave their marks
 // in RAM.
 #include <gtest/gtest.h>

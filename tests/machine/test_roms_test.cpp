@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own cartridge programs (roms/*.asm) load as the cartridges they claim to be.
 #include <gtest/gtest.h>
 

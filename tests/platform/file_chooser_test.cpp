@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window menu's file chooser: what a folder lists for each image kind,
 // and moving through it.
 #include <gtest/gtest.h>

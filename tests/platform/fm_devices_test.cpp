@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OPL chip and the MPU-401 as software devices: the OPL's status and
 // timers as the detection reads them, the MPU-401's reset and UART mode, and
 // the MIDI byte stream cut into messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files Tavo creates for the user (dumps, screenshots, sound log, WAV,
 // printer output, CMOS.ROM) are never written through a symbolic link that
 // someone planted, and never take another user's file over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes of text drawn over the picture.
 #include <gtest/gtest.h>
 

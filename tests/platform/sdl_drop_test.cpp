@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped on the window of a running machine: a cartridge restarts the
 // MSX with it in slot A, a disk goes into drive A, a tape into the cassette
 // player, each told in one line over the picture. SDL's dummy video driver

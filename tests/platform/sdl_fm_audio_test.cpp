@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM-PAC and the PSG together through the SDL host's audio output, the
 // path `tavo -fmpac 1` plays on a desktop (the chips themselves, and the
 // Sound Blaster that -sound 255 finds), recorded by SDL's disk driver.

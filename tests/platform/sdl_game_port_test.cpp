@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game port on SDL, with SDL's virtual joystick standing in for a
 // controller plugged in and out during the run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL window's title (machine, cartridge, pause, the menu waiting in the
 // terminal), the lines it shows over the picture and the events it serves.
 // SDL's dummy video driver gives a window without a display.

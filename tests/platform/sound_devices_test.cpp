@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's sound devices as software: the speaker's click, tone and beep, the
 // Sound Blaster card's DSP and mixer chip, and the audio queue's pacing.
 #include <gtest/gtest.h>

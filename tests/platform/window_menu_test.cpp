@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu in the window as its keys and the mouse drive it, on a machine
 // that stands still (as it does while the menu is open).
 #include <gtest/gtest.h>

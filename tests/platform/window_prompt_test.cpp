@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start prompt is visible in the window: tavo on a virtual X display
 // (Xvfb), the window read back from the X server and compared with the
 // prompt's line drawn in the MSX ROM's character set.

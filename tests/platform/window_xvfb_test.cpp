@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a user drives it: tavo on a virtual X display (Xvfb), keys
 // typed with xdotool, the title read as the window manager reads it and the
 // picture read back from the X server.

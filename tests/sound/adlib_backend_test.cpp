@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Adlib back-end on the headless host's OPL: the pitch table, the exact
 // register stream of PSG and SCC writes on an OPL3 and an OPL2, levels,
 // envelopes, keys, mute and random register streams.

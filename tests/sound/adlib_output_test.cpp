@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our sound cartridges on the Adlib back-end (-sound 2) through
 // tavo-headless --wav: the PSG tones and the SCC at their pitches on the OPL,
 // the envelope curves as total levels, silence out of range and after mute.

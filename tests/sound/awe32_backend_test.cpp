@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AWE32 back-end on the headless host's EMU8000: sound memory and voices
 // after the start, the exact register stream of PSG and SCC writes, the
 // pitch, attenuation and pan tables, bands, the attack envelope, the effect

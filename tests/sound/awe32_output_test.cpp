@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our sound cartridges on the AWE32 back-end (-sound 5) through
 // tavo-headless --wav: the start-up messages, the PSG tones and the SCC at
 // their pitches, the envelope curves, and silence after the mute.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BLASTER variable: items in any order and case, unknown letters and
 // garbage skipped, numbers that stop at their field's maximum.
 #include <gtest/gtest.h>

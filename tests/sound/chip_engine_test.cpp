@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip engine (-sound 6) driven as the machine drives it, line tick by
 // line tick: a register write sounds at its cycle's moment, the chips' lanes
 // (each at its own rate) stay aligned and never run dry, and with nobody

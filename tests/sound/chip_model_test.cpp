@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PSG and SCC decoder: what each register write makes of the logical
 // channels, the envelope generator's shapes, and random register streams.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our probe cartridges played through tavo-headless --wav on the chips
 // themselves (-sound 6, the default), and what the WAV files hold against
 // what the chips make: the PSG's 3 dB amplitude steps, a sample played

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 on General MIDI: the note table, the byte stream that reaches
 // the MIDI line for sequences of YM2413 writes, the split route, and that
 // nothing keeps sounding on the synthesiser after a pause or the end.

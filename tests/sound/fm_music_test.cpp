@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FM-PAC music from our cartridges, played through tavo-headless --wav on the
 // C-BIOS ROMs with FMPAC.ROM and the Sound Blaster (-sound 255 finds it): on
 // the OPL (-fmpac 1), on the General MIDI synthesiser (-fmpac 2) and split

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 on the OPL: the register stream that reaches the chip for
 // sequences of YM2413 writes, on an OPL3 and on an OPL2, and what is left
 // sounding after the route stops.

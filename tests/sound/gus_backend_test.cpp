@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Gravis Ultrasound back-end on the headless host's GF1: the card's
 // memory and voices after the start, the exact voice register stream,
 // bands, levels, the master volume, SCC waves in card memory, random

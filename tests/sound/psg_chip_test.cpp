@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PSG as the chip makes its sound: tone and noise counters, the 17-bit
 // noise register, the envelope's shapes in 32 or 16 steps, the mixer that
 // leaves a channel's amplitude on the output; the samples made run by run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SCC as the chip makes its sound: each channel steps through its 32-byte
 // wave every P + 1 clocks at a linear volume, a chip sample is the mean of
 // its 8 clocks, channels 4 and 5 share a wave, 90h-9Fh mirror 80h-8Fh, and

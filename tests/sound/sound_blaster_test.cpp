@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster back-end on the headless host's software card: output
 // formats, bands, ranges, levels, clipping, the envelope per block, mute and
 // pause, and random register streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with the headless host's sound devices and the sound side started
 // as at machine start, for the sound back-end tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound log: header, records, delay records, what is left out, a file
 // that cannot be created, and the log of a whole run of our log cartridge.
 #include <gtest/gtest.h>

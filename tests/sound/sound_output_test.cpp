@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our sound cartridges played through tavo-headless --wav on the C-BIOS ROMs,
 // on the Sound Blaster (-sound 255 finds it) unless a test says otherwise, and
 // what the WAV files hold: pitch, silence, noise, envelope curves, the SCC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker back-end on the headless host's speaker: the timer and gate
 // port stream, the choice of the one channel it plays, the envelope as on or
 // off, mute, pause, the click and random register streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our sound cartridges on the PC speaker back-end (-sound 1) through
 // tavo-headless --wav: the one chosen channel at its pitch, the envelope
 // heard as on and off, the SCC's frequency, silence when nothing qualifies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FM-PAC's YM2413 synthesised (-fmpac 4) as the whole machine plays it:
 // our cartridges write ports 7Ch/7Dh against the frame clock, tavo-headless
 // records the stream, and the WAV file shows each write arriving at the

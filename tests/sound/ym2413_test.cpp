@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The YM2413 synthesiser on its own, judged by the signal it renders: the
 // pitch of every instrument over a scale, the envelope times against the
 // data sheet's tables, the volume steps, key-off and the sustain bit, the

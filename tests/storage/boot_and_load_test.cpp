@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MSX software loaded the way the MSX loads it: a binary file from tape
 // through the BIOS tape entries, a disk's boot program read through PHYDIO
 // and run as the disk ROM runs it, on real images and on a disk formatted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk ROM's entries, called by our Z80 program through slot 3-1 on the
 // C-BIOS MSX2, on plain, short, broken and multi-disk images.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image files: plain images used in place, gzip images expanded into
 // temporary files and written back only when changed, and never in a way that
 // loses the user's disk.

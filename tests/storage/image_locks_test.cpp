@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs on one image: the first has it for writing; a second Tavo
 // gets it write-protected and says so, so that neither loses the other's
 // changes. Once the first is done, the image is writable again.

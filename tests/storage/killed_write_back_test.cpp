@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process killed at any moment while it writes back a changed gzip disk
 // image and CMOS.ROM leaves each file whole: the old content or the new.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run killed with SIGKILL leaves its expanded image in the temporary
 // directory and the new content of a file beside it. The next start removes
 // exactly those, says so in one line, and leaves alone what only looks

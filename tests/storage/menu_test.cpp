@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in menu: its texts and commands, on a console the test types
 // into, and end to end from the hot key in tavo-headless.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS cassette entries, called by our Z80 program on the C-BIOS MSX2,
 // on .CAS images: block headers at multiples of 8, one shared position.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child process the test starts, watches through its output and stops
 // with signals, as a user's terminal or desktop would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a whole machine inside the test process on the headless host, with the
 // C-BIOS ROMs of the build, and lets the test look at it while it runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a whole machine inside the calling process on the headless host, with
 // the C-BIOS ROMs of the build, and lets the caller look at it while it runs.
 // The tests capture its output; the fuzz targets throw it away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures read back from files: the reference PNGs and our BMP screenshots,
 // as RGB pixels.
 #pragma once

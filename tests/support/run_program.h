@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs tavo-headless in a scratch directory and collects what it printed.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our sound cartridges played through tavo-headless --wav, and the WAV file
 // they leave.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/trap_caller.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs our cartridge roms/trap_caller on the C-BIOS MSX2 of the build: it
 // calls the patched BIOS tape entries and disk ROM entries with the
 // registers of each call, and the test gets back what every call returned.

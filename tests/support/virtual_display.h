@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual X display (Xvfb) for the window tests: started in a scratch
 // directory, its windows read back as pictures and their titles as the
 // window manager reads them, keys typed into them with xdotool.

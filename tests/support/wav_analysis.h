@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the mono WAV files that tavo-headless writes, and the few measures
 // the sound tests take of them: level, spectrum and spectral peak.
 #pragma once

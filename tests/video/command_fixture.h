@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VDP in a bitmap screen with helpers to start commands through the
 // registers and to read pixels straight from VRAM by the layout of each
 // screen (written here from the pixel layout, not from the engine's tables).

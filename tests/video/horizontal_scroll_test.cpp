@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V9958's horizontal scroll on SCREEN 8: every dot of line 0 holds its
 // own number on page 0 and its number + 128 on page 1, so each screen column
 // shows which dot it came from.

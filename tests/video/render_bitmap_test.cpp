@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SCREEN 5-8 drawn into the frame buffer: pages, scrolling, the halved and
 // the full 512-pixel lines, borders, sprites, and the YJK screens of the
 // MSX2+.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine ready to draw: VRAM, the VDP at power-on, the screen buffer, a
 // gamma table and the PC video mode set, and helpers to read the picture back
 // as MSX colours.

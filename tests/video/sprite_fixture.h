@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VDP in a given screen mode with the sprite tables at known places.
 #pragma once
 #include <algorithm>

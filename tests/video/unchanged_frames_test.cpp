@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames that did not change are neither drawn nor handed to the host again;
 // every write that can change the picture brings the drawing back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command engine through its registers: logical operations, lines,
 // fills, copies, transfers and searches, and hostile register values.
 #include <gtest/gtest.h>

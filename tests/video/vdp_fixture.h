@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine with VRAM and a VDP in its power-on state, and port helpers.
 #pragma once
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cpm/cpm_machine.h"
 
 #include <initializer_list>

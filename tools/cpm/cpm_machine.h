@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal CP/M machine around the Z80 core: 64 KB of flat memory, the
 // program loaded at 0100h, BDOS console output (functions 2 and 9) served at
 // 0005h through the trap opcode, and a jump to 0000h (warm boot) ending the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavo-cpm FILE.com: runs a CP/M program on the Z80 core, prints what it
 // prints, and reports the instructions, cycles and host processor seconds it
 // took.
