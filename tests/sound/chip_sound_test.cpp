@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,12 @@ size_t Origin(const WavFile& w) {
 }
 
 const Recording& Recorded(const char* rom, int frames, const std::string& options = "") {
-    static std::vector<std::pair<std::string, Recording*>> made;
+    // A map's elements stay where they are: the references handed out hold.
+    static std::map<std::string, Recording> made;
     const std::string key = std::string(rom) + " " + options;
-    for (auto& [k, r] : made)
-        if (k == key) return *r;
-    made.push_back({key, new Recording(Record(rom, frames, options))});
-    return *made.back().second;
+    auto found = made.find(key);
+    if (found == made.end()) found = made.emplace(key, Record(rom, frames, options)).first;
+    return found->second;
 }
 
 bool HaveSoundFont() {
