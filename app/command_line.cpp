@@ -127,6 +127,13 @@ bool SetUperiod(Pass& p, const char* v) {
     return true;
 }
 
+// A model's own default video mode applies only when -video was not given.
+bool SetVideo(Pass& p, const char* v) {
+    if (!SetNumber(p, v, Range{0, 3}, Opt(p).video)) return false;
+    Opt(p).videoGiven = true;
+    return true;
+}
+
 bool SetRom(Pass& p, const char* v) {
     long type;
     if (!Number(p, v, {0, MaxRomOption}, type)) return false;
@@ -246,8 +253,7 @@ constexpr OptionRow Options[] = {
     {"logsnd", "logsnd", Argument::Value, NAME_FIELD(logsnd), true},
     {"saver", "saver", Argument::Rejected, nullptr},
     {"nosaver", "nosaver", Argument::Rejected, nullptr},
-    {"video", "video", Argument::Value,
-     [](Pass& p, const char* v) { return SetNumber(p, v, Range{0, 3}, Opt(p).video) && (Opt(p).videoGiven = true); }},
+    {"video", "video", Argument::Value, SetVideo},
     {"sound", "sound", Argument::Value,
      [](Pass& p, const char* v) { return SetNumber(p, v, Range{0, 6, 255}, Opt(p).sound); }},
     {"joystick", "joystick", Argument::Value, INT_FIELD(joystick, 0, 2)},

@@ -45,19 +45,13 @@ FATBUF  equ     0D400h          ; three sectors of the first FAT
 STACK   equ     0DFF0h
 MARK    equ     0E000h
 
-        org     4000h
+        include "cartridge.inc"
 
-        db      "AB"
-        dw      init
-        dw      0, 0, 0
-        ds      6, 0
+        CARTRIDGE_HEADER init
 
 init:   di
         ld      sp, STACK
-        ld      hl, tramp
-        ld      de, TRAMP
-        ld      bc, tramp_end - tramp
-        ldir
+        COPY_TRAMPOLINE
         ld      hl, BOOT        ; sector 0 of drive A, a 720 KB disk
         ld      de, 0
         ld      bc, 01F9h

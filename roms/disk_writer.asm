@@ -13,19 +13,13 @@ SAVE_SUB equ    0D101h
 SECBUF  equ     0D200h
 STACK   equ     0DFF0h
 
-        org     4000h
+        include "cartridge.inc"
 
-        db      "AB"
-        dw      init
-        dw      0, 0, 0
-        ds      6, 0
+        CARTRIDGE_HEADER init
 
 init:   di
         ld      sp, STACK
-        ld      hl, tramp
-        ld      de, TRAMP
-        ld      bc, tramp_end - tramp
-        ldir
+        COPY_TRAMPOLINE
         ld      hl, SECBUF
         ld      de, SECBUF + 1
         ld      bc, 511

@@ -39,12 +39,9 @@ SAVE_SUB equ    VARS + 25
 TRAMP   equ     9100h
 STACK   equ     9800h
 
-        org     4000h
+        include "cartridge.inc"
 
-        db      "AB"
-        dw      init
-        dw      0, 0, 0
-        ds      6, 0
+        CARTRIDGE_HEADER init
 
 init:   di
         ld      sp, STACK
@@ -52,10 +49,7 @@ init:   di
         out     (99h), a
         ld      a, 81h
         out     (99h), a
-        ld      hl, tramp
-        ld      de, TRAMP
-        ld      bc, tramp_end - tramp
-        ldir
+        COPY_TRAMPOLINE
         ld      hl, 0
         ld      (GO), hl
         ld      hl, ready
