@@ -240,7 +240,14 @@ void PngScreenshotStep(Machine& m, int rowStep, int columnStep) {
     const ScreenState& s = m.screen;
     m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
     Beep(m);
-    const PixelSource source{s.Picture.get(), s.PictureWidth, rowStep, columnStep};
     const int width = s.PictureWidth / columnStep, height = s.PictureHeight / rowStep;
+    // A picture with rows in true colour (YJK screens) is shown from the
+    // true-colour picture, and saved from it.
+    if (s.PictureInTrueColour) {
+        const TrueColourSource source{s.TruePicture.get(), s.PictureWidth, rowStep, columnStep};
+        SaveUnderFreeName(m, ".png", [&](std::FILE* f) { return WritePng(f, source, width, height); });
+        return;
+    }
+    const PixelSource source{s.Picture.get(), s.PictureWidth, rowStep, columnStep};
     SaveUnderFreeName(m, ".png", [&](std::FILE* f) { return WritePng(f, source, width, height, s.HostPalette); });
 }

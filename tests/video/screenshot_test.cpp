@@ -252,6 +252,41 @@ TEST_F(Screenshot, PngHoldsThePictureTheWindowShows) {
     }
 }
 
+// A picture with rows in true colour (the YJK screens) is shown in true
+// colour, and its PNG holds those colours, not the indexed pixels below them.
+void KeepTrueColourFrame(void* context, const uint32_t* pixels, int width, int height, int pitch, Geometry) {
+    auto& shown = *static_cast<std::vector<uint32_t>*>(context);
+    shown.clear();
+    for (int y = 0; y < height; y++) shown.insert(shown.end(), pixels + y * pitch, pixels + y * pitch + width);
+}
+
+TEST_F(Screenshot, PngOfTrueColourRowsHoldsTheirColours) {
+    auto m = MakeRenderMachine(3);
+    SetScreenMode(*m, 8);
+    const int left = (m->screen.BufferWidth - 256) / 2;
+    for (int x = 0; x < 256; x++) TrueColourLine(*m, 5)[left + x] = PackRgb(x, 255 - x, 64);
+    ShowTrueColourLine(*m, 5, true);
+    std::vector<uint32_t> shown;
+    Platform host;
+    host.context = &shown;
+    host.PresentTrueColourFrame = KeepTrueColourFrame;
+    m->platform = &host;
+    m->host.ScreenshotRequest = 1;
+    testing::internal::CaptureStdout();
+    PresentFrame(*m);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screenshot saved: Tavo0000.png\n");
+    Picture png;
+    ASSERT_TRUE(ReadPng("Tavo0000.png", png));
+    ASSERT_EQ(size_t(png.width) * size_t(png.height), shown.size());
+    int wrong = 0;
+    for (int i = 0; i < png.width * png.height; i++)
+        wrong += png.pixels[size_t(i)] != Rgb{uint8_t(shown[size_t(i)] >> 16), uint8_t(shown[size_t(i)] >> 8),
+                                             uint8_t(shown[size_t(i)])};
+    EXPECT_EQ(wrong, 0);
+    const int top = (png.height - 192) / 2;   // 192 lines in the 256 x 212 picture
+    EXPECT_EQ(png.At(200, top + 5), (Rgb{200, 55, 64}));
+}
+
 // A name taken since the start (a file, a link) is passed over, never
 // replaced; a picture that cannot be written says why.
 TEST_F(Screenshot, PngNeverReplacesAFile) {
