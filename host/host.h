@@ -36,6 +36,9 @@ struct HostState {
     uint32_t timerTicksDone = 0;   // TimerTick calls made so far
     uint32_t NextFrameTime = 0;
     int LateFrames = 0;
+    // SyncFrame's answer at the last frame's end, which decides whether the
+    // next frame is drawn.
+    int FramePacing = 1;
     // Unpaced frames (fast forward, unlimited speed) are shown at most this
     // often in host time.
     uint32_t LastShownTime = 0;
@@ -91,3 +94,7 @@ uint32_t TickCount(Machine& m);
 void RunTimerTicks(Machine& m);
 // Waits for real time; 0 = behind time, 1 = on time, 2 = synchronisation off.
 int SyncFrame(Machine& m);
+// At the end of a frame, once it is shown: waits for real time (FramePacing
+// keeps the answer), then takes the keys that came meanwhile, so that the
+// program's next look at the keyboard sees them.
+void PaceFrame(Machine& m);

@@ -105,3 +105,8 @@ int SyncFrame(Machine& m) {
     }
     return 0;
 }
+
+void PaceFrame(Machine& m) {
+    m.host.FramePacing = SyncFrame(m);
+    PumpKeyboard(m);
+}

@@ -19,7 +19,7 @@ int LineInterruptLine(const Vdp& v, int lastLine) {
 
 void DecideFrame(Machine& m) {
     Vdp& v = m.vdp;
-    const int pacing = SyncFrame(m);
+    const int pacing = m.host.FramePacing;
     if (m.host.FramesUnseen) {
         v.DrawFrame = FrameWanted(m);
         return;
@@ -104,6 +104,9 @@ int VdpInterrupt(Machine& m, VdpEvent kind) {
         // The chip looks at the sprites of a line only while it shows the display.
         if (v.VdpRegs[1] & 0x40) CheckSpriteOverflow(m, bandFirst, end);
     }
+    // The frame is shown; the wait for real time comes after it, and the
+    // keys read after the wait reach the program's next frame.
+    if (frame) PaceFrame(m);
 
     if (frame && !(v.VdpRegs[1] & 0x20)) return IrqNone;
     if (frame) {

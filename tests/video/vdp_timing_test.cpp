@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
-#include "vdp_fixture.h"
+#include "host/host.h"
+#include "platform/platform.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -198,6 +201,67 @@ TEST(VdpTiming, BlinkPhases) {
         if (c.r13 == 0) {
             EXPECT_EQ(phases, (std::vector<bool>{true, false, true, false, true, false}));
         }
+    }
+}
+
+// The window's host: a clock that moves only when the emulation waits, and a
+// key that comes in during that wait.
+struct WindowHost {
+    uint64_t now = 0;
+    std::vector<std::string> log;
+    std::vector<uint8_t> keys;
+};
+
+WindowHost& HostOf(void* context) { return *static_cast<WindowHost*>(context); }
+
+void LogPresent(void* context, const uint8_t*, int, int, int, const PaletteEntry*, Geometry) {
+    HostOf(context).log.push_back("present");
+}
+uint64_t HostClock(void* context) { return HostOf(context).now; }
+void WaitAndTakeAKey(void* context, uint64_t time) {
+    WindowHost& h = HostOf(context);
+    h.log.push_back("wait");
+    h.now = time;
+    h.keys.push_back(0x1E);   // A, row 2 bit 6
+}
+int HandOverKeys(void* context, uint8_t* buffer, int capacity) {
+    WindowHost& h = HostOf(context);
+    const int n = std::min(int(h.keys.size()), capacity);
+    if (n == 0) return 0;
+    std::copy_n(h.keys.begin(), n, buffer);
+    h.keys.erase(h.keys.begin(), h.keys.begin() + n);
+    h.log.push_back("keys");
+    return n;
+}
+
+// At the end of a frame the picture goes to the window at once, the wait for
+// real time comes after it, and a key that came during the wait is in the
+// keyboard matrix before the program runs again: the next frame shows the
+// program's answer to it.
+TEST(VdpTiming, TheFrameIsShownThenPacedThenTheKeysAreRead) {
+    for (bool lineInterrupt : {false, true}) {
+        SCOPED_TRACE(lineInterrupt ? "with a line interrupt" : "frame interrupt only");
+        auto m = MakeRenderMachine();
+        WindowHost host;
+        Platform platform;
+        platform.context = &host;
+        platform.PresentFrame = LogPresent;
+        platform.Clock = HostClock;
+        platform.WaitUntil = WaitAndTakeAKey;
+        platform.ReadScanCodes = HandOverKeys;
+        m->platform = &platform;
+        m->host.NextFrameTime = 1000;   // due after the host's time now
+        SetScreenMode(*m, 1);
+        if (lineInterrupt) {
+            WriteReg(*m, 0, uint8_t(m->vdp.VdpRegs[0] | 0x10));
+            WriteReg(*m, 19, 100);
+        }
+        for (int line = 0; m->vdp.ScanLine != LastDisplayLine(*m); line++) {
+            ASSERT_LT(line, 3 * FrameLines * 3);
+            LineTick(*m);
+        }
+        EXPECT_EQ(host.log, (std::vector<std::string>{"present", "wait", "keys"}));
+        EXPECT_EQ(m->io.KeyMatrix[2], 0xBF);
     }
 }
 
