@@ -124,7 +124,7 @@ int StalledLineTick(Machine& m) {
     if (++v.StalledTicks < LinesPerFrame * TicksPerLine) return IrqNone;
     v.StalledTicks = 0;
     HostFrameEvents(m);
-    SyncFrame(m);
+    PaceFrame(m);
     return IrqNone;
 }
 
