@@ -29,6 +29,9 @@ struct RunHooks {
     // A named cartridge that does not exist fails the start (exit status 1)
     // instead of starting without it.
     bool missingCartridgeFails = false;
+    // Every slice end taken one by one, also those passed at once while the
+    // processor waits in HALT (tests comparing the two ways).
+    bool sliceEndsOneByOne = false;
 };
 
 // The exit status tells automation whether its work was done.

@@ -272,7 +272,8 @@ StartResult StartMachine(Machine& m) {
     MarkPaletteDirty(m);
 
     ResetCpu(m.cpu);
-    m.exitPc = RunMachineCpu(m);
+    const bool oneByOne = m.hooks && m.hooks->sliceEndsOneByOne;
+    m.exitPc = RunMachineCpu(m, oneByOne ? QuietSlices::OneByOne : QuietSlices::Passed);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
     return StartResult::Ran;
 }

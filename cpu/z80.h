@@ -123,7 +123,12 @@ uint16_t RunCpu(Z80& z);
 // request; the slices go on until RunFlag is 0 after one. The run loop stays
 // entered across the slices.
 using Z80SliceEnd = void (*)(void* context);
-void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context);
+// For a machine that knows its coming slice ends ahead: passes at once over
+// as many of them as would only count time (no event, no interrupt
+// request, RunFlag untouched) and returns how many it passed. RunSlices asks
+// it while the processor waits in HALT, and repeats the HALT once for each.
+using Z80SkipQuietSlices = uint32_t (*)(void* context);
+void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet = nullptr);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
 // Builds the flag tables the first time; later calls only test a flag.

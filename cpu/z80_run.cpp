@@ -31,6 +31,21 @@ inline void SkipIdleLoop(Z80Fast& z) {
     z.started += repeats;
 }
 
+// The same for n slices in a row, as n calls of RepeatHalt leave it: the
+// slice's budget comes back unchanged once HALT's cycles fit in it.
+inline void RepeatHalts(Z80& z, uint32_t n) {
+    z.regs.RCounter += n;
+    z.InstructionCount += n;
+    const int32_t halt = z.CyclesMain[0x76];
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t before = z.CycleCounter;
+        int32_t left = before - halt;
+        if (left > 0) left = 0;
+        z.CycleCounter = left + z.TickPeriod;
+        if (z.CycleCounter == before) break;
+    }
+}
+
 // The machine's part between two slices; false when the run stops after it.
 inline bool EndOfSlice(Z80& home, Z80SliceEnd sliceEnd, void* context) {
     sliceEnd(context);
@@ -97,7 +112,7 @@ template <int Op>
 // set; without a sliceEnd one slice is run. With GNU C every handler ends in
 // its own fetch and indirect jump to the next (direct threading); otherwise,
 // or when built with TAVO_SWITCH_DISPATCH, one switch.
-void RunInstructions(Z80& home, Z80SliceEnd sliceEnd, void* context) {
+void RunInstructions(Z80& home, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet) {
     BuildFlagTables();
     home.RunFlag = 1;
     Z80Fast z(home);
@@ -144,7 +159,8 @@ slice:
     z.Load();
     goto slice;
     // HALT has given up the rest of its slice (only HALT comes here, so the
-    // other slice ends do not test for it).
+    // other slice ends do not test for it). The quiet slice ends that follow
+    // while it stays halted are passed at once when the machine can.
 halted:
     z.CycleCounter += home.TickPeriod;
     z.Store();
@@ -153,6 +169,7 @@ halted:
         if (!EndOfSlice(home, sliceEnd, context)) return;
         if (!StaysHalted(home)) break;
         RepeatHalt(home);
+        if (skipQuiet) RepeatHalts(home, skipQuiet(context));
     }
     z.Load();
     goto slice;
@@ -168,12 +185,12 @@ void ResetCpu(Z80& z) {
     z.CycleCounter = z.TickPeriod;
 }
 
-void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context) {
-    RunInstructions(z, sliceEnd, context);
+void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet) {
+    RunInstructions(z, sliceEnd, context, skipQuiet);
 }
 
 int RunSlice(Z80& z) {
-    RunInstructions(z, nullptr, nullptr);
+    RunInstructions(z, nullptr, nullptr, nullptr);
     RaiseInterrupt(z, z.bus.LineTick(z.bus.context));
     return z.RunFlag;
 }

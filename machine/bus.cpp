@@ -3,6 +3,8 @@
 // machine as their context.
 #include "machine/bus.h"
 
+#include <algorithm>
+
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
@@ -52,10 +54,22 @@ void EndSlice(void* context) {
     if (request != IrqNone) RaiseInterrupt(m.cpu, request);
 }
 
+// While the processor waits in HALT: the slice ends up to the next one at
+// which the VDP or the sound has something to do, passed at once.
+uint32_t SkipQuietSlices(void* context) {
+    Machine& m = Owner(context);
+    const int vdp = QuietLineTicks(m);
+    if (vdp <= 0) return 0;
+    const uint32_t n = std::min(uint32_t(vdp), QuietSoundTicks(m.sound));
+    PassQuietLineTicks(m.vdp, int(n));
+    PassQuietSoundTicks(m.sound, n);
+    return n;
+}
+
 }  // namespace
 
-uint16_t RunMachineCpu(Machine& m) {
-    RunSlices(m.cpu, EndSlice, &m);
+uint16_t RunMachineCpu(Machine& m, QuietSlices quiet) {
+    RunSlices(m.cpu, EndSlice, &m, quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr);
     return m.cpu.regs.PC.w;
 }
 

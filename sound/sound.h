@@ -72,6 +72,10 @@ inline void SoundLineTick(Machine& m, SoundState& sound) {
     sound.engine.lineTicks++;
     AdvanceAudioTime(m, sound.stream);
 }
+// How many of the coming line ticks complete no block of the stream, and
+// those ticks passed at once (n at most QuietSoundTicks).
+uint32_t QuietSoundTicks(const SoundState& sound);
+void PassQuietSoundTicks(SoundState& sound, uint32_t n);
 
 // The sound log (-logsnd): opened at start with its header, closed at exit.
 void OpenSoundLog(Machine& m);

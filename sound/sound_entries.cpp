@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The write path from the I/O ports and the SCC window to the current driver,
 // through the sound log, and the start and stop of the sound side.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -152,4 +153,17 @@ void ShutdownSound(Machine& m) {
 
 void SoundLineTick(Machine& m) {
     SoundLineTick(m, m.sound);
+}
+
+uint32_t QuietSoundTicks(const SoundState& sound) {
+    const AudioStream& s = sound.stream;
+    if (!s.open || s.rate <= 0) return UINT32_MAX;
+    if (s.elapsed >= s.blockTime) return 0;
+    const uint64_t ticks = (s.blockTime - s.elapsed - 1) / uint64_t(s.rate);
+    return ticks < UINT32_MAX ? uint32_t(ticks) : UINT32_MAX;
+}
+
+void PassQuietSoundTicks(SoundState& sound, uint32_t n) {
+    sound.engine.lineTicks += n;
+    if (sound.stream.open) sound.stream.elapsed += uint64_t(sound.stream.rate) * n;
 }

@@ -159,6 +159,12 @@ inline int QuickLineTick(Machine& m, Vdp& v) {
     if (v.LinePhase < TicksPerLine) return IrqNone;
     return ScanLineTick(m);
 }
+// How many of the coming line ticks only move the line on (no frame or line
+// interrupt, no new frame, no command running, no stalled port pair), and
+// those ticks passed at once: the scan line, its phase and HR end as n
+// QuickLineTicks leave them. n is at most QuietLineTicks.
+int QuietLineTicks(const Machine& m);
+void PassQuietLineTicks(Vdp& v, int n);
 enum class VdpEvent { Frame, Line };
 int VdpInterrupt(Machine& m, VdpEvent kind);
 

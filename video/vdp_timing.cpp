@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The 313-line frame: retrace bits, frame and line interrupts, the band of
 // display lines rendered at each interrupt event, frame skipping and blink.
+#include <algorithm>
+
 #include "host/host.h"
 #include "machine/machine.h"
 #include "video/screen.h"
@@ -151,4 +153,32 @@ int ScanLineTick(Machine& m) {
     }
     if (v.ScanLine == LineInterruptLine(v, lastLine)) return VdpInterrupt(m, VdpEvent::Line);
     return IrqNone;
+}
+
+int QuietLineTicks(const Machine& m) {
+    const Vdp& v = m.vdp;
+    if (!v.ControlFirst || v.commandTime.units > 0) return 0;
+    // The next line whose start does more than count: the frame's last
+    // display line, the line interrupt's line, or the wrap to line 0.
+    const int lastLine = LastDisplayLine(m);
+    const int interruptLine = LineInterruptLine(v, lastLine);
+    int next = LinesPerFrame;
+    if (lastLine > v.ScanLine) next = std::min(next, lastLine);
+    if (interruptLine > v.ScanLine) next = std::min(next, interruptLine);
+    if (next <= v.ScanLine || v.LinePhase >= TicksPerLine) return 0;
+    // The tick that starts that line, counted from 1; the ones before it.
+    const int eventTick = (TicksPerLine - v.LinePhase) + (next - v.ScanLine - 1) * TicksPerLine;
+    return eventTick - 1;
+}
+
+void PassQuietLineTicks(Vdp& v, int n) {
+    if (n <= 0) return;
+    const int position = v.LinePhase + n;
+    const int phase = position % TicksPerLine;
+    v.ScanLine += position / TicksPerLine;
+    v.LinePhase = phase;
+    // A line's start sets HR and its first tick clears it: the later of the
+    // two within the ticks passed decides.
+    if (phase == 0) v.VdpStatus[2] |= StatusHR;
+    else if (n >= phase) v.VdpStatus[2] &= uint8_t(~StatusHR);
 }

@@ -6,6 +6,7 @@
 // cycles, memory and accesses, each access seeing the same cycle counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,17 +14,6 @@
 #include "tests/cpu/z80_test_machine.h"
 
 namespace {
-
-void ExpectSameRegisters(const Z80Cpu& a, const Z80Cpu& b) {
-    const Z80Pair Z80Cpu::*pairs[] = {&Z80Cpu::AF, &Z80Cpu::BC, &Z80Cpu::DE, &Z80Cpu::HL,
-                                      &Z80Cpu::IX, &Z80Cpu::IY, &Z80Cpu::PC, &Z80Cpu::SP,
-                                      &Z80Cpu::AltAF, &Z80Cpu::AltBC, &Z80Cpu::AltDE, &Z80Cpu::AltHL};
-    for (auto pair : pairs) EXPECT_EQ((a.*pair).w, (b.*pair).w);
-    EXPECT_EQ(a.IFF1, b.IFF1);
-    EXPECT_EQ(a.IFF2, b.IFF2);
-    EXPECT_EQ(a.Halted, b.Halted);
-    EXPECT_EQ(a.RCounter, b.RCounter);
-}
 
 void ExpectSameRun(const TestMachine& a, const TestMachine& b) {
     ExpectSameRegisters(a.cpu.regs, b.cpu.regs);
@@ -91,8 +81,9 @@ TEST(Z80DirectPorts, BlockAndSingleIoAsThroughThePortMap) {
 }
 
 // Interrupts every tenth slice wake a program that waits in HALT: the slices
-// the processor stays halted are repeated at the slice end by RunSlices,
-// and one slice at a time by RunSlice.
+// the processor stays halted are repeated at the slice end by RunSlices, all
+// the quiet ones between two interrupts at once where the machine passes
+// them, and one slice at a time by RunSlice.
 TEST(Z80DirectPorts, HaltRepeatedAtTheSliceEndCountsAsInTheRunLoop) {
     auto tick = [](void* context) {
         TestMachine& t = *static_cast<TestMachine*>(context);
@@ -105,10 +96,11 @@ TEST(Z80DirectPorts, HaltRepeatedAtTheSliceEndCountsAsInTheRunLoop) {
         0x18, 0xFD,   // JR back to the HALT
     };
     const std::initializer_list<uint8_t> handler = {0x14, 0xFB, 0xED, 0x4D};   // INC D; EI; RETI
-    constexpr int Slices = 95;
+    static constexpr int Slices = 95;
     auto together = std::make_unique<TestMachine>();
+    auto passed = std::make_unique<TestMachine>();
     auto one = std::make_unique<TestMachine>();
-    for (TestMachine* t : {together.get(), one.get()}) {
+    for (TestMachine* t : {together.get(), passed.get(), one.get()}) {
         t->Poke(0x0000, program);
         t->Poke(0x0038, handler);
         t->cpu.bus.LineTick = tick;
@@ -116,15 +108,27 @@ TEST(Z80DirectPorts, HaltRepeatedAtTheSliceEndCountsAsInTheRunLoop) {
         t->cpu.CycleCounter = 77;
     }
     for (int i = 0; i < Slices; ++i) RunSlice(one->cpu);
-    RunSlices(
-        together->cpu,
-        [](void* context) {
-            TestMachine& t = *static_cast<TestMachine*>(context);
-            RaiseInterrupt(t.cpu, t.cpu.bus.LineTick(context));
-            if (t.lineTicks == Slices) t.cpu.RunFlag = 0;
-        },
-        together.get());
-    ExpectSameRun(*together, *one);
-    EXPECT_EQ(together->cpu.regs.DE.b.h, Slices / 10);
-    EXPECT_EQ(together->cpu.regs.Halted, 1);
+    const Z80SliceEnd sliceEnd = [](void* context) {
+        TestMachine& t = *static_cast<TestMachine*>(context);
+        RaiseInterrupt(t.cpu, t.cpu.bus.LineTick(context));
+        if (t.lineTicks == Slices) t.cpu.RunFlag = 0;
+    };
+    RunSlices(together->cpu, sliceEnd, together.get());
+    // The slice ends before the next interrupt or the last one are quiet.
+    static uint32_t slicesPassed = 0;
+    slicesPassed = 0;
+    RunSlices(passed->cpu, sliceEnd, passed.get(), [](void* context) {
+        TestMachine& t = *static_cast<TestMachine*>(context);
+        const int next = std::min((t.lineTicks / 10 + 1) * 10, Slices);
+        const int quiet = std::max(next - t.lineTicks - 1, 0);
+        t.lineTicks += quiet;
+        slicesPassed += uint32_t(quiet);
+        return uint32_t(quiet);
+    });
+    for (const TestMachine* t : {together.get(), passed.get()}) {
+        ExpectSameRun(*t, *one);
+        EXPECT_EQ(t->cpu.regs.DE.b.h, Slices / 10);
+        EXPECT_EQ(t->cpu.regs.Halted, 1);
+    }
+    EXPECT_GT(slicesPassed, uint32_t(Slices / 2));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/cpu/z80_test_machine.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
 TestMachine& Of(void* context) {
@@ -104,4 +106,18 @@ int TestMachine::RunCycles(int budget) {
     cpu.CycleCounter = budget;
     RunSlice(cpu);
     return budget - cpu.CycleCounter;
+}
+
+void ExpectSameRegisters(const Z80Cpu& a, const Z80Cpu& b) {
+    const Z80Pair Z80Cpu::*pairs[] = {&Z80Cpu::AF,    &Z80Cpu::BC,    &Z80Cpu::DE,    &Z80Cpu::HL,
+                                      &Z80Cpu::IX,    &Z80Cpu::IY,    &Z80Cpu::PC,    &Z80Cpu::SP,
+                                      &Z80Cpu::AltAF, &Z80Cpu::AltBC, &Z80Cpu::AltDE, &Z80Cpu::AltHL};
+    for (auto pair : pairs) EXPECT_EQ((a.*pair).w, (b.*pair).w);
+    EXPECT_EQ(a.IFF1, b.IFF1);
+    EXPECT_EQ(a.IFF2, b.IFF2);
+    EXPECT_EQ(a.Halted, b.Halted);
+    EXPECT_EQ(a.IntMode, b.IntMode);
+    EXPECT_EQ(a.I, b.I);
+    EXPECT_EQ(a.RCounter, b.RCounter);
+    EXPECT_EQ(a.RStored, b.RStored);
 }

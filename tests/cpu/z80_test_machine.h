@@ -51,3 +51,7 @@ struct TestMachine {
     // Runs exactly one instruction of the run loop (a slice with no budget).
     int Step() { return RunCycles(0); }
 };
+
+// Every register, the interrupt state and R of two processors alike (as test
+// expectations).
+void ExpectSameRegisters(const Z80Cpu& a, const Z80Cpu& b);

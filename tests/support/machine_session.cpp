@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/entry.h"
 #include "host/host.h"
@@ -42,11 +43,13 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     InitHeadlessHost(ctx->host);
     if (run.setUpPlatform) run.setUpPlatform(ctx->host.platform);
     ctx->host.scanCodes.assign(run.startKeys.begin(), run.startKeys.end());
+    ctx->host.keepAudio = run.keepAudio;
     RunHooks hooks;
     hooks.context = ctx.get();
     hooks.romDirectory = run.romDirectory.empty() ? std::string(TAVO_BINARY_DIR) : run.romDirectory;
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
+    hooks.sliceEndsOneByOne = run.sliceEndsOneByOne;
 
     std::vector<std::string> args = {"tavo", "-sync", "0", "-uperiod", "1"};
     args.insert(args.end(), run.arguments.begin(), run.arguments.end());
@@ -54,4 +57,5 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     run.status = around([&] { return TavoMain(int(args.size()), argv.data(), ctx->host.platform, &hooks); });
+    run.audio = std::move(ctx->host.audio);
 }

@@ -23,6 +23,12 @@ struct MachineRun {
     std::function<void(Machine&)> atEnd;
     // Changes the headless host before the run, to stand for another host.
     std::function<void(Platform&)> setUpPlatform;
+    // Every slice end taken one by one, none passed at once during a HALT.
+    bool sliceEndsOneByOne = false;
+    // The sound output kept (as the headless host keeps it for --wav) and
+    // handed back in audio.
+    bool keepAudio = false;
+    std::vector<uint8_t> audio;
     // Filled by the run: what the program printed (when captured), its exit
     // status and the frames that ran.
     std::string output;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,79 @@ TEST(VdpTiming, TheFrameIsShownThenPacedThenTheKeysAreRead) {
         }
         EXPECT_EQ(host.log, (std::vector<std::string>{"present", "wait", "keys"}));
         EXPECT_EQ(m->io.KeyMatrix[2], 0xBF);
+    }
+}
+
+// What a tick leaves behind that tells whether it was an event.
+struct TickState {
+    int code, scanLine, linePhase, firstLine, vblanks, pendingIrq;
+    uint8_t status0, status1, status2;
+    bool frameFlag;
+    bool operator==(const TickState&) const = default;
+};
+
+TickState StateAfter(const Machine& m, int code) {
+    const Vdp& v = m.vdp;
+    return {code,         v.ScanLine,    v.LinePhase,   v.FirstLine,  v.VBlankCount,
+            v.PendingIrq, v.VdpStatus[0], v.VdpStatus[1], v.VdpStatus[2], v.FrameFlag};
+}
+
+// Three frames tick by tick beside the same frames with the quiet ticks
+// passed at once: every tick taken on both sides leaves the same state, and
+// every tick passed was one that changed nothing but the line, its phase
+// and HR.
+TEST(VdpTiming, QuietTicksPassedAtOnceEndBeforeEachEvent) {
+    struct Case { uint8_t r0, r9, r19; bool halfWritten; };
+    const Case cases[] = {
+        {0x00, 0x00, 0, false},     // the frame interrupt only
+        {0x10, 0x00, 100, false},   // a line interrupt at line 100
+        {0x10, 0x80, 205, false},   // 212 lines, the line interrupt at 205
+        {0x10, 0x00, 0, false},     // the line interrupt at line 0
+        {0x00, 0x00, 0, true},      // the VDP's time stands still: nothing passed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("R#0=" + std::to_string(c.r0) + " R#19=" + std::to_string(c.r19));
+        auto byTick = MakeVdpMachine();
+        auto passed = MakeVdpMachine();
+        for (Machine* m : {byTick.get(), passed.get()}) {
+            WriteReg(*m, 0, c.r0);
+            WriteReg(*m, 1, 0x60);
+            WriteReg(*m, 9, c.r9);
+            WriteReg(*m, 19, c.r19);
+            if (c.halfWritten) VdpWriteControl(*m, 0x12);
+        }
+        const int ticks = 3 * FrameLines * TicksPerLine;
+        std::vector<TickState> each;
+        for (int i = 0; i < ticks; ++i) {
+            const int code = LineTick(*byTick);
+            each.push_back(StateAfter(*byTick, code));
+        }
+        int tick = 0, passedTicks = 0;
+        while (tick < ticks) {
+            const int quiet = std::min(QuietLineTicks(*passed), ticks - tick);
+            ASSERT_GE(quiet, 0);
+            const TickState start = StateAfter(*passed, IrqNone);
+            PassQuietLineTicks(passed->vdp, quiet);
+            for (int i = tick; i < tick + quiet; ++i) {
+                const TickState& before = i == tick ? start : each[i - 1];
+                TickState after = each[i];
+                after.scanLine = before.scanLine;
+                after.linePhase = before.linePhase;
+                after.status2 = before.status2;
+                ASSERT_TRUE(after == before) << "tick " << i << " was passed but is an event";
+            }
+            tick += quiet;
+            passedTicks += quiet;
+            if (quiet > 0) {
+                ASSERT_TRUE(StateAfter(*passed, IrqNone) == each[tick - 1]) << tick;
+            }
+            if (tick == ticks) break;
+            const int code = LineTick(*passed);
+            ASSERT_TRUE(StateAfter(*passed, code) == each[tick]) << tick;
+            ++tick;
+        }
+        if (c.halfWritten) EXPECT_EQ(passedTicks, 0);
+        else EXPECT_GT(passedTicks, ticks * 9 / 10);
     }
 }
 
