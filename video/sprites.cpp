@@ -4,6 +4,7 @@
 // per-line colours and the CC bit SCREEN 4-8. Every VRAM access is masked into
 // the 128 KB address space: the attribute table is the program's to fill.
 #include <algorithm>
+#include <cstring>
 
 #include "machine/machine.h"
 #include "video/sprites.h"
@@ -139,6 +140,38 @@ bool SpritesCollide(const Vdp& v) {
     return false;
 }
 
+// Whether what the collision check reads is as at the last check, keeping
+// it for the next; false when nothing is kept or a table wraps around the
+// end of the address space.
+bool SameCollisionInputs(Vdp& v) {
+    SpriteState& s = v.sprites;
+    const uint8_t r1 = v.VdpRegs[1] & 0x02, r8 = v.VdpRegs[8] & 0x20;   // SI, TP
+    bool same = s.CollisionKnown && s.CollisionTablesKept && s.CollisionSprTab == v.SprTab &&
+                s.CollisionSprGen == v.SprGen && s.CollisionScreenMode == v.ScreenMode && s.CollisionR1 == r1 &&
+                s.CollisionR8 == r8;
+    const struct { uint32_t start, length; } tables[] = {
+        {v.SprTab & VramMask, SpriteAttributeBytes},
+        {(v.SprTab - LineColourTableOffset) & VramMask, SpriteModeTwo(v) ? SpriteColourBytes : 0},
+        {v.SprGen & VramMask, SpriteShapeBytes},
+    };
+    s.CollisionTablesKept = false;
+    uint8_t* kept = s.CollisionTables;
+    for (const auto& table : tables) {
+        if (table.start + table.length > VramAddressSpace) return false;
+        const uint8_t* vram = v.Vram + table.start;
+        if (same && std::memcmp(kept, vram, table.length) != 0) same = false;
+        if (!same) std::memcpy(kept, vram, table.length);
+        kept += table.length;
+    }
+    s.CollisionTablesKept = true;
+    s.CollisionSprTab = v.SprTab;
+    s.CollisionSprGen = v.SprGen;
+    s.CollisionScreenMode = v.ScreenMode;
+    s.CollisionR1 = r1;
+    s.CollisionR8 = r8;
+    return same;
+}
+
 }  // namespace
 
 void PrepareSprites(Machine& m) {
@@ -209,7 +242,7 @@ void CheckSpriteCollision(Machine& m) {
     if (!v.Vram) return;
     SpriteState& s = v.sprites;
     if (!s.CollisionKnown || s.CollisionChange != v.ChangeCount) {
-        s.Collided = SpritesCollide(v);
+        if (!SameCollisionInputs(v)) s.Collided = SpritesCollide(v);
         s.CollisionChange = v.ChangeCount;
         s.CollisionKnown = true;
     }

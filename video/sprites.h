@@ -19,6 +19,13 @@ struct SpriteRecord {
     bool orFlag;         // OR into SpriteLine instead of storing
 };
 
+// The VRAM the collision check reads: 32 attribute entries, 32 x 16 line
+// colours below them in sprite mode 2, and 256 shapes of 8 bytes (the 16 x 16
+// ones reach 16 bytes further into the last of them).
+constexpr uint32_t SpriteAttributeBytes = 128;
+constexpr uint32_t SpriteColourBytes = 512;
+constexpr uint32_t SpriteShapeBytes = 2048;
+
 struct SpriteState {
     int16_t SpriteTop[MaxSprites] = {};
     int SpriteCount = 0;
@@ -36,6 +43,15 @@ struct SpriteState {
     bool CollisionKnown = false;
     bool Collided = false;
     uint32_t CollisionChange = 0;
+    // What that check read: the attribute table, the shapes, the line colours
+    // of sprite mode 2 and the registers that shape the sprites. While they
+    // are the same, so is the collision, whatever else VRAM writes changed.
+    // A copy kept to save work: CollisionKnown false makes it taken anew.
+    bool CollisionTablesKept = false;
+    uint32_t CollisionSprTab = 0, CollisionSprGen = 0;
+    int CollisionScreenMode = 0;
+    uint8_t CollisionR1 = 0, CollisionR8 = 0;
+    uint8_t CollisionTables[SpriteAttributeBytes + SpriteColourBytes + SpriteShapeBytes] = {};
 };
 
 // SCREEN 8 draws sprites with these fixed GGGRRRBB pixel values.

@@ -440,6 +440,27 @@ TEST(SpriteCollision, FollowsEveryWriteThroughThePorts) {
     EXPECT_FALSE(collides());
     WriteReg(*s.m, 1, 0x42);      // 16 x 16: A reaches over B's column
     EXPECT_TRUE(collides());
+    writeVram(0x1800, 0x41);      // the name table: the sprites stay as they are
+    EXPECT_TRUE(collides());
+    writeVram(s.m->vdp.SprGen + 4 * 8 + 16, 0x80);   // a pixel on B's first column, beside A's
+    EXPECT_TRUE(collides());
+    for (int row = 0; row < 16; ++row) writeVram(s.m->vdp.SprGen + SolidPattern * 8 + 16 + row, 0xFC);
+    EXPECT_FALSE(collides());     // A's shape loses its last two columns
+}
+
+// In sprite mode 2 the line colours decide as well: IC on B's rows takes it out.
+TEST(SpriteCollision, FollowsTheLineColoursThroughThePorts) {
+    SpriteMachine s(4);
+    s.Put(0, 50, 50, SolidPattern, 15);
+    s.Put(1, 50, 52, SolidPattern, 15);
+    const auto collides = [&] {
+        CheckSpriteCollision(*s.m);
+        return (s.m->vdp.VdpStatus[0] & StatusC) != 0;
+    };
+    EXPECT_TRUE(collides());
+    SetWriteAddress(*s.m, uint16_t(s.m->vdp.SprTab - 0x200 + 16));
+    for (int row = 0; row < 16; ++row) VdpWriteData(*s.m, 0x2F);
+    EXPECT_FALSE(collides());
 }
 
 }  // namespace
