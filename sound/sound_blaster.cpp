@@ -45,15 +45,20 @@ void SetLineVolumes(Machine& m, uint8_t level) {
 }
 
 // One block of the card's looping output: the voices are mixed, played
-// through the mixer chip's gain, and the envelope takes its step.
+// through the mixer chip's gain, and the envelope takes its step. When the
+// block goes nowhere the voices only move on.
 void MixBlock(Machine& m, int32_t* acc, int n) {
     SoundBlasterBackend& sb = Backend(m);
     if (!sb.initialised) return;
     UpdateVoiceSteps(sb.voices, WaveVoices, sb.outputRate);
-    MixVoices(sb.voices, WaveVoices, sb.mix, n, sb.interpolate);
-    SoundBlasterCard* card = Card(m);
-    const int64_t gain = card ? SbVoiceGain(*card) : 0;
-    for (int j = 0; j < n; j++) acc[j] += int32_t((sb.mix[j] * gain) >> 16);
+    if (m.sound.stream.toHost) {
+        MixVoices(sb.voices, WaveVoices, sb.mix, n, sb.interpolate);
+        SoundBlasterCard* card = Card(m);
+        const int64_t gain = card ? SbVoiceGain(*card) : 0;
+        for (int j = 0; j < n; j++) acc[j] += int32_t((sb.mix[j] * gain) >> 16);
+    } else {
+        SkipVoices(sb.voices, WaveVoices, n);
+    }
     ModelEnvelopeStep(m, sb.model, BlasterHooks);
 }
 

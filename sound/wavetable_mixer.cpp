@@ -70,6 +70,13 @@ void UpdateVoiceSteps(WaveVoice* voices, int count, int outputRate) {
     }
 }
 
+void SkipVoices(WaveVoice* voices, int count, int n) {
+    for (int i = 0; i < count; i++) {
+        WaveVoice& v = voices[i];
+        if (v.active && v.sample && v.loopLength != 0) AdvanceSilent(v, n);
+    }
+}
+
 void MixVoices(WaveVoice* voices, int count, int32_t* acc, int n, bool interpolate) {
     for (int j = 0; j < n; j++) acc[j] = 0;
     for (int i = 0; i < count; i++) {

@@ -26,3 +26,5 @@ struct WaveVoice {
 void UpdateVoiceSteps(WaveVoice* voices, int count, int outputRate);
 // Clears acc and mixes n samples of the active voices into it.
 void MixVoices(WaveVoice* voices, int count, int32_t* acc, int n, bool interpolate);
+// Moves the active voices on by n samples, as mixing them would, unheard.
+void SkipVoices(WaveVoice* voices, int count, int n);
