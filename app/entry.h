@@ -2,9 +2,11 @@
 // The program's entry sequence: options, configuration files, machine start
 // and shutdown. Both executables call it with their own host back-end.
 #pragma once
+#include <ctime>
 #include <string>
 #include <vector>
 
+struct EmuOptions;
 struct Machine;
 struct Platform;
 
@@ -13,6 +15,13 @@ struct Platform;
 struct RunHooks {
     void* context = nullptr;
     std::string romDirectory;   // empty: the program directory
+    // Called after the options are read, before the machine is built.
+    void (*adjustOptions)(void* context, EmuOptions& options) = nullptr;
+    // Called when the machine is ready to run its first instruction; false
+    // ends the start as failed (after saying why).
+    bool (*beforeRun)(void* context, Machine& m) = nullptr;
+    // Non-zero: the clock chip runs with emulated time from this moment.
+    time_t clockStart = 0;
     // Called once per emulated frame, at the frame interrupt.
     void (*onFrame)(void* context, Machine& m) = nullptr;
     // Called after the run ended, before the machine is torn down.

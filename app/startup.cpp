@@ -256,6 +256,7 @@ StartResult StartMachine(Machine& m) {
 
     Say(m, "Initializing memory mappers...");
     InitializeMemoryMap(m);
+    PrepareStates(m);
     ConnectBus(m);
     m.cpu.PendingIrq = &m.vdp.PendingIrq;   // EI takes a request that still stands
     Say(m, "OK\nInitializing VDP, PSG, and CPU...");
@@ -272,6 +273,10 @@ StartResult StartMachine(Machine& m) {
     MarkPaletteDirty(m);
 
     ResetCpu(m.cpu);
+    if (m.hooks && m.hooks->beforeRun && !m.hooks->beforeRun(m.hooks->context, m)) {
+        m.exitPc = m.cpu.regs.PC.w;
+        return StartResult::Failed;
+    }
     const bool oneByOne = m.hooks && m.hooks->sliceEndsOneByOne;
     m.exitPc = RunMachineCpu(m, oneByOne ? QuietSlices::OneByOne : QuietSlices::Passed);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);

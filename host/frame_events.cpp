@@ -132,6 +132,7 @@ void DumpVdpRegisters(Machine& m) {
 }  // namespace
 
 void HostFrameEvents(Machine& m) {
+    m.clock.FramesRun++;
     SettleKeyboardReads(m);
     PumpKeyboard(m);
     RunTimerTicks(m);

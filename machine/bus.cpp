@@ -52,6 +52,9 @@ void EndSlice(void* context) {
     SoundLineTick(m, m.sound);
     const int request = QuickLineTick(m, m.vdp);
     if (request != IrqNone) RaiseInterrupt(m.cpu, request);
+    // Between two instructions with the line tick done: where a state is
+    // taken and loaded (the run loop reloads the processor after this).
+    if (m.state.requested) [[unlikely]] ServeStateRequests(m);
 }
 
 // While the processor waits in HALT: the slice ends up to the next one at

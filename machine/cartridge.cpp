@@ -322,6 +322,13 @@ void CartridgeWrite(Machine& m, uint16_t address, uint8_t value) {
     SelectBank(m, s, bank + 1, block + 1);
 }
 
+void ShowCartridgeBanks(Machine& m) {
+    for (int s = 0; s < 2; s++) {
+        if (m.carts.CartridgeBlockMask[s] == 0) continue;
+        for (int bank = 0; bank < 4; bank++) SelectBank(m, s, bank, m.carts.CartridgeBanks[s][bank]);
+    }
+}
+
 void ReleaseCartridges(Machine& m) {
     ReleaseCartridge(m, 0);
     ReleaseCartridge(m, 1);

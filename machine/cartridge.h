@@ -44,6 +44,9 @@ enum MegaRomType {
 CartridgeLoad LoadCartridge(Machine& m, const char* name, int s);
 // A processor write to a page that is not writable RAM: bank switching and SCC.
 void CartridgeWrite(Machine& m, uint16_t address, uint8_t value);
+// Shows the blocks the bank registers of both MegaROMs choose (after their
+// registers were set from outside, as a state load does).
+void ShowCartridgeBanks(Machine& m);
 // Releases the loaded blocks of both cartridges.
 void ReleaseCartridges(Machine& m);
 // Takes cartridge s out: its slot shows no memory.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "machine/cartridge_image.h"
 
-#include <nettle/sha1.h>
+#include "state/media_hash.h"
+
 #include <strings.h>
 #include <zlib.h>
 
@@ -73,16 +74,5 @@ std::string OtherMediumOption(const std::string& name, const std::vector<uint8_t
 }
 
 std::string Sha1Hex(const uint8_t* data, size_t size) {
-    sha1_ctx context;
-    sha1_init(&context);
-    sha1_update(&context, size, data);
-    uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1_digest(&context, sizeof digest, digest);
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 15];
-    }
-    return hex;
+    return HexOf(Sha1Of(data, size));
 }

@@ -12,6 +12,7 @@
 #include "machine/memory.h"
 #include "machine/rtc.h"
 #include "sound/sound.h"
+#include "state/state_service.h"
 #include "storage/storage.h"
 #include "video/screen.h"
 #include "video/vdp.h"
@@ -36,6 +37,7 @@ struct Machine {
     SoundState sound;
     StorageState storage;
     HostState host;
+    StateService state;   // saved states: requests, and what they need of the machine
 
     bool platformStarted = false;
     uint16_t exitPc = 0;

@@ -63,6 +63,9 @@ constexpr uint8_t BlockNumberMask(int n) {
     return static_cast<uint8_t>(size - 1);
 }
 
+// Shows the RAM blocks the mapper registers choose in slot 3-2 (the page
+// table follows with RefreshPage).
+void ShowMapperBlocks(Machine& m);
 // Shows page p (0..3) as its slot, sub-slot and the slot map now say: the two
 // page-table windows and whether processor writes store into RAM.
 void RefreshPage(Machine& m, int p);

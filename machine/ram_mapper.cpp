@@ -33,6 +33,10 @@ uint8_t ReadMapper(Machine& m, int page) {
     return static_cast<uint8_t>(~m.memory.RamMask | m.memory.MapperRegisters[page & 3]);
 }
 
+void ShowMapperBlocks(Machine& m) {
+    for (int p = 0; p < 4; ++p) ShowRamBlock(m.memory, p, m.memory.MapperRegisters[p]);
+}
+
 void InitializeMemoryMap(Machine& m) {
     MemoryState& mem = m.memory;
     mem.SubslotRegister = 0;

@@ -22,7 +22,9 @@ int Tens(int n) { return Units(n / 10); }
 
 // A digit of the current local date and time, read afresh every time.
 int TimeDigit(const Machine& m, int reg) {
-    const time_t now = m.clock.TimeOverride ? m.clock.TimeOverride : std::time(nullptr);
+    const ClockState& c = m.clock;
+    const time_t emulated = c.ClockStart + time_t(c.FramesRun / uint64_t(m.options.ifreq > 0 ? m.options.ifreq : 50));
+    const time_t now = c.TimeOverride ? c.TimeOverride : c.ClockStart ? emulated : std::time(nullptr);
     struct tm local;
     if (!localtime_r(&now, &local)) return 0;
     const int month = local.tm_mon + 1;

@@ -17,6 +17,11 @@ struct ClockState {
     bool CmosChanged = false;         // blocks 2 or 3 were written
     // When non-zero the clock shows this moment instead of the host's time.
     time_t TimeOverride = 0;
+    // When non-zero the clock runs with emulated time: it shows ClockStart
+    // plus the frames run since the machine started, at the frame rate. Runs
+    // that must repeat (automation, replays) set it; a state carries both.
+    time_t ClockStart = 0;
+    uint64_t FramesRun = 0;
 };
 
 void WriteRtc(Machine& m, uint8_t reg, uint8_t value);

@@ -9,7 +9,7 @@ extern "C" {
 
 struct OplSynth {
     opl3_chip chip;
-    uint8_t regs[512];   // what was written, to carry over a change of rate
+    uint8_t regs[OplRegisterCount];   // what was written, to carry over a change of rate
 };
 
 namespace {
@@ -110,10 +110,19 @@ uint8_t OplPortRead(OplChip& chip, uint16_t port) {
 void OplStartSound(OplChip& chip, int rate) {
     if (chip.type == OplType::None || rate <= 0 || rate == chip.rate) return;
     chip.rate = rate;
+    OplRestartSynth(chip);
+}
+
+void OplRestartSynth(OplChip& chip) {
+    if (chip.type == OplType::None || chip.rate <= 0 || !chip.synth) return;
     opl3_chip& c = chip.synth->chip;
-    OPL3_Reset(&c, uint32_t(rate));
+    OPL3_Reset(&c, uint32_t(chip.rate));
     OPL3_WriteReg(&c, NewMode, chip.synth->regs[NewMode]);
-    for (uint16_t reg = 0; reg < 512; reg++) OPL3_WriteReg(&c, reg, chip.synth->regs[reg]);
+    for (uint16_t reg = 0; reg < OplRegisterCount; reg++) OPL3_WriteReg(&c, reg, chip.synth->regs[reg]);
+}
+
+uint8_t* OplRegisterFile(OplChip& chip) {
+    return chip.synth ? chip.synth->regs : nullptr;
 }
 
 void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale) {

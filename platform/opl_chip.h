@@ -52,6 +52,12 @@ void OplPortWrite(OplChip& chip, uint16_t port, uint8_t value);
 uint8_t OplPortRead(OplChip& chip, uint16_t port);
 // Starts the synthesis at that rate; registers written before are kept.
 void OplStartSound(OplChip& chip, int rate);
+// The registers as written (both banks), for a saved state; null without a chip.
+constexpr int OplRegisterCount = 512;
+uint8_t* OplRegisterFile(OplChip& chip);
+// Starts the synthesis again from the registers, as after a change of rate:
+// notes sounding start afresh.
+void OplRestartSynth(OplChip& chip);
 // Adds n samples, scale accumulator units per 16-bit step, to acc.
 void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale);
 // Starts the synthesis at the chip's own rate, for OplGenerate.

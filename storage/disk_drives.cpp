@@ -41,6 +41,7 @@ bool OpenDiskImage(Machine& m, int drive, const char* name) {
     if (d.image.fd < 0) return false;
     d.ImageName = name;
     d.ImageModified = false;
+    d.Generation++;
     d.DiskChangeState = -1;
     return true;
 }
@@ -88,6 +89,7 @@ bool WriteSector(Machine& m, int drive, int sector, const uint8_t* buffer) {
     DiskDrive& d = m.storage.drives[drive];
     if (pwrite(d.image.fd, buffer, SectorSize, SectorOffset(d, sector)) != SectorSize) return false;
     d.ImageModified = true;
+    d.Generation++;
     return true;
 }
 

@@ -50,6 +50,9 @@ struct DiskDrive {
     long long DiskOffset = 0;       // n x 737280 for disk n of the image
     int DiskChangeState = -1;       // -1 changed, 1 reported unchanged
     bool ImageModified = false;
+    // Moves on whenever the image's contents may have changed (a new image,
+    // a sector written), so that a digest of them can be kept until then.
+    uint32_t Generation = 0;
 };
 
 struct StorageState {

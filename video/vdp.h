@@ -123,6 +123,10 @@ void VdpReset(Machine& m);
 // The full machine reset: registers, status and palette only.
 void VdpResetRegisters(Machine& m);
 
+// The table addresses and the access page, again from the registers and the
+// screen mode (after the registers were set from outside, as a state load does).
+void RecomputeVdpTables(Vdp& v);
+
 // Ports 98h-9Bh.
 void VdpWriteData(Machine& m, uint8_t value);
 void VdpWriteControl(Machine& m, uint8_t value);

@@ -123,6 +123,15 @@ void SelectAccessPage(Vdp& v) {
     v.AccessPage = page < v.VramPages && v.Vram ? v.Vram + page * VramPageSize : nullptr;
 }
 
+void RecomputeVdpTables(Vdp& v) {
+    ComputeChrTab(v);
+    ComputeChrGen(v);
+    ComputeColTab(v);
+    ComputeSprTab(v);
+    ComputeSprGen(v);
+    SelectAccessPage(v);
+}
+
 int ScreenModeForCode(int modeCode) {
     return ModeLookup.mode[modeCode & (ModeCodeCount - 1)];
 }

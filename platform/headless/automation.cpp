@@ -226,6 +226,7 @@ bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
 
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
+    "--save-state", "--load-state",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -240,6 +241,8 @@ const std::vector<std::string> AutomationHelp = {
     "  --menu FRAME:LINES          - Open the console menu at FRAME, answer LINES",
     "  --joy FRAME:MOVES:COUNT     - Joystick MOVES (UP+A, ...) for COUNT frames",
     "  --start-key KEY             - The key that answers the start prompt",
+    "  --save-state FRAME:FILE     - Save the machine's state at FRAME",
+    "  --load-state FILE           - Start from a saved state",
 };
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
@@ -277,6 +280,13 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             ok = SetStartKey(a, value);
         } else if (arg == "--joy") {
             ok = AddJoystickMove(a, value);
+        } else if (arg == "--save-state") {
+            StateSave save;
+            ok = SplitFrame(value, save.frame, save.file) && !save.file.empty();
+            a.saves.push_back(save);
+        } else if (arg == "--load-state") {
+            a.loadState = value;
+            ok = *value != 0;
         } else {
             ok = AddPress(a, value);
         }

@@ -16,6 +16,12 @@ struct JoystickMove {
 constexpr uint8_t JoyUp = 0x01, JoyDown = 0x02, JoyLeft = 0x04, JoyRight = 0x08;
 constexpr uint8_t JoyButtonA = 0x10, JoyButtonB = 0x20, JoyUnplugged = 0x80;
 
+// --save-state: a state saved at the end of a frame.
+struct StateSave {
+    uint32_t frame = 0;
+    std::string file;
+};
+
 struct Automation {
     long frames = -1;            // -1: run until the quit hot key
     std::string screenshot;
@@ -27,6 +33,8 @@ struct Automation {
     // none: the prompt waits until a signal ends the run.
     std::vector<uint8_t> startKeys;
     std::vector<JoystickMove> joystick;   // a joystick is plugged in when any is given
+    std::vector<StateSave> saves;         // --save-state
+    std::string loadState;                // --load-state: the machine and its state from this file
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

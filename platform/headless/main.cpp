@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavo-headless: the emulator without window or audio device, for tests, CI
 // and automation. It takes every tavo option plus its own long options.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
 #include "platform/headless/headless_platform.h"
+#include "state/machine_state.h"
+#include "state/state_file.h"
+#include "state/state_service.h"
 #include "storage/temporary_files.h"
 #include "video/screen.h"
 #include "video/screenshot.h"
@@ -30,12 +35,15 @@ struct Runner {
     KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
     uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
+    // --load-state: the state, and the options its machine is built with.
+    std::vector<uint8_t> state;
+    StartOptions stateOptions;
 };
 
-// Emulated time drives the host clock and the machine's real-time clock.
+// Emulated time drives the host clock (the machine's real-time clock follows
+// the frames it has run).
 void AdvanceClock(Runner& r, Machine& m) {
     r.host.clock += ClockRate / uint64_t(m.options.ifreq);
-    m.clock.TimeOverride = ClockEpoch + time_t(r.frame / uint32_t(m.options.ifreq));
 }
 
 void OnFrame(void* context, Machine& m) {
@@ -43,6 +51,8 @@ void OnFrame(void* context, Machine& m) {
     r.presentedBeforeFrame = m.screen.FramesPresented;
     r.frame++;
     AdvanceClock(r, m);
+    for (const StateSave& save : r.automation.saves)
+        if (save.frame == r.frame) RequestStateSave(m, save.file);
     StepKeyScript(r.automation.keys, r.keys, m, r.frame);
     r.host.joystickHeld = JoystickAt(r.automation.joystick, r.frame);
     if (r.automation.frames >= 0 && r.frame >= uint32_t(r.automation.frames))
@@ -79,11 +89,47 @@ void OnRunEnded(void* context, Machine& m) {
     }
 }
 
+// The machine of a --load-state run is built as the state's was.
+void AdjustOptions(void* context, EmuOptions& options) {
+    Runner& r = *static_cast<Runner*>(context);
+    if (!r.state.empty()) ApplyStartOptions(r.stateOptions, options);
+}
+
+bool BeforeRun(void* context, Machine& m) {
+    Runner& r = *static_cast<Runner*>(context);
+    if (r.state.empty()) return true;
+    std::string error;
+    if (LoadMachineState(m, r.state.data(), r.state.size(), error)) return true;
+    std::printf("Cannot load the state %s: %s\n", r.automation.loadState.c_str(), error.c_str());
+    return false;
+}
+
+// Reads --load-state's file and the options in it; the media it names must
+// still be there (a missing disk image would be created empty).
+bool ReadLoadState(Runner& r) {
+    const std::string& file = r.automation.loadState;
+    std::string error;
+    std::vector<uint8_t> payload;
+    if (!ReadStateFile(file, payload, error) || !ReadStartOptions(payload.data(), payload.size(), r.stateOptions, error)) {
+        std::printf("Cannot load the state %s: %s\n", file.c_str(), error.c_str());
+        return false;
+    }
+    const StartOptions& o = r.stateOptions;
+    for (const std::string* name : {&o.cartridge[0], &o.cartridge[1], &o.disk[0], &o.disk[1], &o.tape}) {
+        if (name->empty() || access(name->c_str(), F_OK) == 0) continue;
+        std::printf("Cannot load the state %s: '%s' is missing\n", file.c_str(), name->c_str());
+        return false;
+    }
+    r.state = std::move(payload);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static Runner runner;
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
+    if (!runner.automation.loadState.empty() && !ReadLoadState(runner)) return 1;
     InitHeadlessHost(runner.host);
     runner.host.keepAudio = !runner.automation.wav.empty();
     runner.host.joystickPlugged = !runner.automation.joystick.empty();
@@ -99,6 +145,9 @@ int main(int argc, char** argv) {
     hooks.romDirectory = runner.automation.romDirectory;
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
+    hooks.adjustOptions = AdjustOptions;
+    hooks.beforeRun = BeforeRun;
+    hooks.clockStart = ClockEpoch;
     hooks.framesUnseen = true;
     hooks.wantFrame = WantFrame;
     hooks.options = AutomationOptions;

@@ -1,0 +1,28 @@
+// The field lists of the machine's structs, one function per struct, and the
+// sections they are grouped into. Every function serves saving, checking and
+// loading alike (state/state_archive.h).
+#pragma once
+#include "state/state_archive.h"
+
+struct Machine;
+struct Z80;
+struct Z80Cpu;
+
+void Serialize(StateArchive& a, Z80Cpu& c);
+void Serialize(StateArchive& a, Z80& z);
+
+// One section each, in the order they are stored.
+void SerializeMachineIdentity(StateArchive& a, Machine& m);
+void SerializeProcessor(StateArchive& a, Machine& m);
+void SerializeMemory(StateArchive& a, Machine& m);
+void SerializePorts(StateArchive& a, Machine& m);
+void SerializeVideo(StateArchive& a, Machine& m);
+void SerializeScreen(StateArchive& a, Machine& m);
+void SerializeSound(StateArchive& a, Machine& m);
+void SerializeMedia(StateArchive& a, Machine& m);
+void SerializeHost(StateArchive& a, Machine& m);
+
+// After loading: the pointers and caches that follow from the loaded fields.
+void RebuildMemory(Machine& m);
+void RebuildVideo(Machine& m);
+void RebuildSound(Machine& m);

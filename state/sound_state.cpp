@@ -1,0 +1,313 @@
+// The sound side: the back-end chosen at start (it must be the same), the
+// state of every back-end, the stream's clock and dither, and the PC's sound
+// devices the back-ends program. A back-end that was not started stays at
+// its reset values and costs only its few bytes.
+//
+// Two synthesisers are libraries whose inner state cannot be saved: the OPL
+// (Nuked OPL3, for the Adlib and the FM-PAC on OPL) and FluidSynth (the FM-PAC
+// on MIDI, the AWE32). After a load they start again from the registers the
+// state holds: what they play continues, but notes sounding at the save start
+// afresh. Everything else continues exactly.
+#include "machine/machine.h"
+#include "platform/platform.h"
+#include "sound/sound.h"
+#include "state/serializers.h"
+
+
+constexpr const SoundDriver* Drivers[] = {&SoundBlasterDriver, &PcSpeakerDriver, &AdlibDriver,
+                                          &GusDriver, &Awe32Driver};
+
+static int DriverIndex(const SoundDriver* d) {
+    for (int i = 0; i < int(std::size(Drivers)); i++)
+        if (Drivers[i] == d) return i;
+    return -1;
+}
+
+static void Serialize(StateArchive& a, OutputState& o) {
+    a.Field(o.SoundOn);
+    a.Field(o.SoundRunning);
+    a.Ranged(o.click, -1, 0x80);
+}
+
+static void Serialize(StateArchive& a, ChipModel& c) {
+    a.Field(c.psg);
+    a.Field(c.scc);
+    a.Ranged(c.EnvShape, 0, 15);
+    a.Field(c.EnvStep);
+    a.Field(c.EnvExcess);
+    for (uint8_t& active : c.EnvActive) a.Ranged(active, 0, 1);
+    a.Field(c.EnvPos);
+    a.Field(c.ModelBusy);
+    a.Field(c.envelopeCap);
+    a.Field(c.envelopeStepsPerSecond);
+    a.Field(c.attackStartLevel);
+}
+
+static void Serialize(StateArchive& a, MixerChip& c) {
+    a.Field(c.present);
+    a.Field(c.sixteenBit);
+    a.Field(c.saved);
+}
+
+// The voice's sample is bound at start and stays; its place in the loop travels.
+static void Serialize(StateArchive& a, WaveVoice& v) {
+    a.Ranged(v.position, 0, v.loopLength ? v.loopLength - 1 : 0);
+    a.Ranged(v.fraction, 0, 0xFFFF);
+    a.Field(v.stepInteger);
+    a.Ranged(v.stepFraction, 0, 0xFFFF);
+    a.Ranged(v.volume, 0, 255);
+    a.Field(v.active);
+    a.Field(v.rate);
+    a.Field(v.cachedRate);
+}
+
+static void Serialize(StateArchive& a, BlasterChannel& c) {
+    a.Field(c.f100);
+    a.Field(c.period);
+    a.Ranged(c.voice, 0, WaveVoices - 1);
+    a.Field(c.volume);
+    a.Field(c.enabled);
+    a.Field(c.outOfRange);
+}
+
+static void Serialize(StateArchive& a, SoundBlasterBackend& b) {
+    a.Field(b.output);
+    a.Field(b.mixer);
+    a.Field(b.model);
+    a.Field(b.voices);
+    a.Field(b.channels);
+    a.Field(b.sccWaves);
+}
+
+static void Serialize(StateArchive& a, SpeakerChannel& c) {
+    a.Field(c.frequency);
+    a.Field(c.tooHigh);
+    a.Field(c.level);
+    a.Field(c.enabled);
+}
+
+static void Serialize(StateArchive& a, SpeakerBackend& b) {
+    a.Field(b.playing);
+    a.Field(b.divisor);
+    a.Field(b.output);
+    a.Field(b.model);
+    a.Field(b.channels);
+}
+
+static void Serialize(StateArchive& a, AdlibVoice& v) {
+    a.Field(v.enabled);
+    a.Field(v.silent);
+    a.Field(v.keyed);
+    a.Field(v.b0);
+    a.Field(v.period);
+}
+
+static void Serialize(StateArchive& a, AdlibBackend& b) {
+    a.Field(b.output);
+    a.Field(b.model);
+    a.Field(b.voices);
+}
+
+static void Serialize(StateArchive& a, GusChannel& c) {
+    a.Field(c.period);
+    a.Field(c.f100);
+    a.Ranged(c.voice, 0, GusVoiceCount - 1);
+    a.Field(c.level);
+    a.Field(c.enabled);
+    a.Field(c.outOfRange);
+}
+
+static void Serialize(StateArchive& a, GusBackend& b) {
+    a.Field(b.output);
+    a.Field(b.model);
+    a.Field(b.channels);
+}
+
+static void Serialize(StateArchive& a, AweChannel& c) {
+    a.Field(c.period);
+    a.Field(c.pitch);
+    a.Ranged(c.voice, 0, AweVoices - 1);
+    a.Field(c.attenuation);
+    a.Field(c.enabled);
+    a.Field(c.outOfRange);
+    a.Field(c.lastPitch);
+}
+
+static void Serialize(StateArchive& a, Awe32Backend& b) {
+    a.Field(b.chorus);
+    a.Field(b.reverb);
+    a.Field(b.mixer);
+    a.Field(b.output);
+    a.Field(b.model);
+    a.Field(b.channels);
+    a.Field(b.lastAttenuation);
+    a.Field(b.loopStart);
+}
+
+static void Serialize(StateArchive& a, FmOplState& f) {
+    a.Field(f.started);
+    a.Field(f.opl3);
+    a.Field(f.cacheActive);
+    a.Field(f.rhythm);
+    a.Field(f.shadow);
+    a.Field(f.cache);
+    for (int& instrument : f.instrument) a.Ranged(instrument, -1, 15);
+    a.Field(f.baseModulator);
+    a.Field(f.baseCarrier);
+}
+
+static void Serialize(StateArchive& a, FmMidiChannel& c) {
+    a.Field(c.index);
+    a.Field(c.key);
+    a.Field(c.note);
+    a.Field(c.bend);
+    a.Field(c.volume);
+    a.Field(c.program);
+}
+
+static void Serialize(StateArchive& a, FmMidiState& f) {
+    a.Field(f.started);
+    a.Field(f.shadow);
+    a.Field(f.rhythm);
+    a.Field(f.drums);
+    a.Field(f.channels);
+}
+
+static void Serialize(StateArchive& a, AudioStream& s) {
+    a.Expect(uint64_t(s.rate), "the state has another sound output rate");
+    a.Expect(uint64_t(s.blockLength), "the state has another sound block length");
+    a.Field(s.elapsed);
+    a.Field(s.ditherSeed);
+    a.Field(s.blocks);
+}
+
+static void Serialize(StateArchive& a, SoundBlasterCard& c) {
+    a.Field(c.dspReady);
+    a.Field(c.speakerOn);
+    a.Field(c.running);
+    a.Field(c.sixteenBit);
+    a.Field(c.highSpeed);
+    a.Field(c.rate);
+    a.Field(c.blockLength);
+    a.Field(c.mixer);
+}
+
+static void Serialize(StateArchive& a, PcSpeaker& s) {
+    a.Field(s.port61);
+    a.Ranged(s.divisor, 1, 65536);
+    a.Field(s.rate);
+    a.Field(s.time);
+    a.Field(s.waveStart);
+    a.Field(s.beepDivisor);
+    a.Field(s.beepStart);
+    a.Field(s.beepEnd);
+    a.Field(s.lastCone);
+    a.Field(s.filtered);
+    a.Field(s.alpha);
+    a.Field(s.highByteNext);
+    a.Field(s.lowByte);
+}
+
+static void Serialize(StateArchive& a, OplTimer& t) {
+    a.Field(t.value);
+    a.Field(t.running);
+    a.Field(t.masked);
+    a.Field(t.flag);
+    a.Field(t.startNs);
+}
+
+static void Serialize(StateArchive& a, OplChip& c) {
+    a.Expect(uint64_t(c.type), "the state has another OPL chip");
+    a.Field(c.index);
+    a.Field(c.timers);
+    a.Field(c.nowNs);
+    a.Field(c.renderRemainder);
+    uint8_t* registers = OplRegisterFile(c);
+    a.Expect(registers != nullptr, "the state has another OPL chip");
+    if (registers) a.Bytes(registers, OplRegisterCount);
+}
+
+static void Serialize(StateArchive& a, Mpu401& mpu) {
+    a.Field(mpu.uart);
+    a.Field(mpu.acknowledge);
+    a.Field(mpu.parser.running);
+    a.Field(mpu.parser.data);
+    a.Ranged(mpu.parser.count, 0, 2);
+    a.Field(mpu.parser.sysex);
+}
+
+static void Serialize(StateArchive& a, GusVoice& v) {
+    a.Field(v.mode);
+    a.Field(v.frequency);
+    a.Field(v.volume);
+    a.Ranged(v.loopStart, 0, GusMemoryBytes - 1);
+    a.Ranged(v.loopEnd, 0, GusMemoryBytes - 1);
+    a.Field(v.position);
+}
+
+static void Serialize(StateArchive& a, GusCard& g) {
+    a.Ranged(g.activeVoices, 14, GusVoiceCount);
+    a.Field(g.running);
+    a.Expect(g.memory.size(), "the state has another Gravis Ultrasound");
+    if (!g.memory.empty()) a.Bytes(g.memory.data(), g.memory.size());
+    a.Field(g.voices);
+}
+
+static void Serialize(StateArchive& a, EmuVoice& v) {
+    a.Field(v.ptrx);
+    a.Field(v.psst);
+    a.Field(v.csl);
+    a.Field(v.ccca);
+    a.Field(v.ip);
+    a.Field(v.ifatn);
+    a.Field(v.dcysus);
+    a.Field(v.changed);
+}
+
+static void Serialize(StateArchive& a, Emu8000& e) {
+    a.Field(e.readAddress);
+    a.Field(e.writeAddress);
+    a.Expect(e.memory.size(), "the state has another AWE32");
+    if (!e.memory.empty()) a.Bytes(e.memory.data(), e.memory.size() * sizeof e.memory[0]);
+    a.Field(e.voices);
+}
+
+static void Serialize(StateArchive& a, PcSoundDevices& d) {
+    a.Field(d.soundBlaster);
+    a.Field(d.speaker);
+    a.Field(d.opl);
+    a.Field(d.mpu);
+    a.Field(d.gus);
+    a.Field(d.emu8000);
+}
+
+
+void SerializeSound(StateArchive& a, Machine& m) {
+    SoundState& s = m.sound;
+    a.Begin("SND ", 1);
+    a.Expect(uint64_t(DriverIndex(s.driver) + 1), "the state was saved with another sound card");
+    for (int route : {s.soundBlaster.FmRoute, s.speaker.FmRoute, s.adlib.FmRoute, s.gus.FmRoute,
+                      s.awe32.FmRoute})
+        a.Expect(uint64_t(route), "the state plays the FM-PAC on another route");
+    a.Ranged(s.MasterVolume, 0, 15);
+    a.Field(s.soundBlaster);
+    a.Field(s.speaker);
+    a.Field(s.adlib);
+    a.Field(s.gus);
+    a.Field(s.awe32);
+    a.Field(s.fmOpl);
+    a.Field(s.fmMidi);
+    a.Field(s.stream);
+    PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;
+    a.Expect(devices != nullptr, "the state was saved with the PC's sound devices");
+    if (devices) a.Field(*devices);
+    a.End();
+}
+
+void RebuildSound(Machine& m) {
+    PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;
+    if (!devices) return;
+    OplRestartSynth(devices->opl);
+    if (m.sound.fmMidi.started) FmMidiSilence(m);
+    for (EmuVoice& v : devices->emu8000.voices) v.changed = true;
+}

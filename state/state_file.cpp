@@ -1,0 +1,99 @@
+#include "state/state_file.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/replacement_file.h"
+
+namespace {
+
+constexpr char Magic[8] = {'T', 'A', 'V', 'O', 'S', 'T', 'A', 'T'};
+
+struct Header {
+    char magic[8];
+    uint32_t version;
+    uint32_t flags;
+    uint64_t payloadSize;
+    uint32_t crc;
+    uint32_t packedSize;
+};
+static_assert(sizeof(Header) == 32);
+
+uint32_t Crc(const uint8_t* data, size_t size) {
+    return uint32_t(crc32_z(crc32_z(0, nullptr, 0), data, size));
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level) {
+    uLongf packed = compressBound(uLong(payload.size()));
+    std::vector<uint8_t> out(sizeof(Header) + packed);
+    compress2(out.data() + sizeof(Header), &packed, payload.data(), uLong(payload.size()), level);
+    Header h{};
+    std::memcpy(h.magic, Magic, sizeof Magic);
+    h.version = StateFormatVersion;
+    h.payloadSize = payload.size();
+    h.crc = Crc(payload.data(), payload.size());
+    h.packedSize = uint32_t(packed);
+    std::memcpy(out.data(), &h, sizeof h);
+    out.resize(sizeof(Header) + packed);
+    return out;
+}
+
+bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error) {
+    Header h;
+    if (size < sizeof h || std::memcmp(data, Magic, sizeof Magic) != 0) {
+        error = "not a Tavo state";
+        return false;
+    }
+    std::memcpy(&h, data, sizeof h);
+    if (h.version > StateFormatVersion) {
+        error = "made by a newer Tavo (state format " + std::to_string(h.version) + ")";
+        return false;
+    }
+    if (h.version == 0 || h.flags != 0 || h.packedSize != size - sizeof h || h.payloadSize > LargestStatePayload) {
+        error = "the state is damaged or cut short";
+        return false;
+    }
+    payload.resize(h.payloadSize);
+    uLongf length = uLongf(h.payloadSize);
+    const int result = uncompress(payload.data(), &length, data + sizeof h, h.packedSize);
+    if (result != Z_OK || length != h.payloadSize || Crc(payload.data(), payload.size()) != h.crc) {
+        payload.clear();
+        error = "the state is damaged or cut short";
+        return false;
+    }
+    return true;
+}
+
+bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error) {
+    const std::vector<uint8_t> packed = PackState(payload, Z_BEST_SPEED);
+    if (ReplaceFileContent(path.c_str(), packed.data(), packed.size())) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    std::vector<uint8_t> data;
+    const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && uint64_t(info.st_size) <= LargestStatePayload + (1u << 20)) {
+        data.resize(size_t(info.st_size));
+        if (std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
+    }
+    std::fclose(f);
+    if (!regular) {
+        error = "not a regular file";
+        return false;
+    }
+    return UnpackState(data.data(), data.size(), payload, error);
+}

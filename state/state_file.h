@@ -1,0 +1,22 @@
+// A state file: the magic "TAVOSTAT", the file format's version, then the
+// payload compressed with zlib, with its length and its CRC-32. Written into
+// a new file beside the target and renamed over it, so that a crash leaves
+// the old file or the new one, never half of one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t StateFormatVersion = 1;
+// A payload larger than this is refused before anything is expanded.
+constexpr uint64_t LargestStatePayload = 64u << 20;
+
+// The payload compressed and framed, as the file holds it (also what rewind
+// keeps in memory).
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level);
+// The payload back; false with a message for a damaged, truncated, foreign or
+// newer file.
+bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error);
+
+bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error);
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error);

@@ -1,0 +1,49 @@
+// Saving and loading while the machine runs. Requests come at frame events
+// (hot keys, the automation runner, rewind) and are served at the end of the
+// processor slice, where the machine stands between two instructions with
+// its line tick done: a state taken there continues exactly when it is
+// loaded at the same place of another run, or before a new run's first slice.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "state/media_hash.h"
+#include "state/rom_blocks.h"
+
+struct Machine;
+
+// The digest of a disk image, kept until its drive's Generation moves on.
+struct MediaDigest {
+    uint32_t generation = 0;
+    bool valid = false;
+    Sha1 digest{};
+};
+
+struct StateService {
+    RomBlocks rom;
+    MediaDigest disks[2];
+    bool pictureKept = true;    // set by a load: the picture came with the state
+    // Requests, served at the end of the slice.
+    bool requested = false;
+    std::string saveFile;       // save into this file
+    std::string loadFile;       // load this file
+    int slot = 1;               // the window's current slot, 1..9
+    // The last message (for the window's status line).
+    std::string message;
+};
+
+// At the machine start, once the ROMs and cartridges are in their slots.
+void PrepareStates(Machine& m);
+void RequestStateSave(Machine& m, const std::string& file);
+void RequestStateLoad(Machine& m, const std::string& file);
+// The end of a slice: serves what was requested.
+void ServeStateRequests(Machine& m);
+
+// Saves now into a file; says so in one line (or why not) and returns
+// whether it worked.
+bool SaveStateFile(Machine& m, const std::string& file);
+// Loads a file now; a refused state leaves the machine as it was.
+bool LoadStateFile(Machine& m, const std::string& file);
+// The one-line message: printed, and shown in the window when it has a
+// status line.
+void StateMessage(Machine& m, const std::string& text);
