@@ -53,6 +53,7 @@ text:   ld      a, (hl)
 forever:
         jr      forever
 
+HEXPORT equ     91h
         include "print_hex.asm"
 
 done:   db      "END", 10, 0

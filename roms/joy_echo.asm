@@ -51,6 +51,7 @@ readport:
         in      a, (0A2h)
         ret
 
+HEXPORT equ     91h
         include "print_hex.asm"
 
         ds      8000h - $, 0FFh ; pad to 16 KB

@@ -1,6 +1,7 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
-; Included by the probes that report through the printer: writes A to the
-; printer data port (91h) as two hexadecimal digits, upper-case.
+; Writes A as two hexadecimal digits, upper-case, to the port HEXPORT that
+; the including program defines: the printer data port (91h) for the probes
+; that report through the printer, the VDP's VRAM port (98h) for the screen.
 
 hex:    push    af
         rrca
@@ -14,5 +15,5 @@ digit:  and     0Fh
         cp      '9' + 1
         jr      c, print
         add     a, 7
-print:  out     (91h), a
+print:  out     (HEXPORT), a
         ret

@@ -27,16 +27,7 @@ RG1SAV  equ     0F3E0h          ; the BIOS's copy of VDP register 1
         ds      12, 0
 
 init:   di
-        in      a, (0A8h)       ; page 2 := the slot of page 1
-        ld      b, a
-        and     0Ch
-        rlca
-        rlca
-        ld      c, a
-        ld      a, b
-        and     0CFh
-        or      c
-        out     (0A8h), a
+        include "page2_own_slot.inc"
         ld      a, (RG1SAV)     ; frame interrupt on
         or      20h
         out     (99h), a

@@ -309,5 +309,7 @@ void RebuildSound(Machine& m) {
     if (!devices) return;
     OplRestartSynth(devices->opl);
     if (m.sound.fmMidi.started) FmMidiSilence(m);
-    for (EmuVoice& v : devices->emu8000.voices) v.changed = true;
+    // FluidSynth learns the card's voices again from their registers.
+    if (devices->emu8000.base)
+        for (EmuVoice& v : devices->emu8000.voices) v.changed = true;
 }

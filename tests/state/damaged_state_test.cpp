@@ -1,0 +1,176 @@
+// States that must be refused, each with its reason, leaving the running
+// machine as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "machine/machine.h"
+#include "state/machine_state.h"
+#include "state/state_file.h"
+#include "state/state_service.h"
+#include "tests/support/machine_run.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+constexpr int SaveFrame = 240;
+
+std::string ProbeRom() {
+    return std::string(TAVO_TEST_ROM_DIR) + "/state_probe1.rom";
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string MakeDisk(const std::string& dir) {
+    std::mt19937 noise(26);
+    std::vector<uint8_t> bytes(737280);
+    for (uint8_t& b : bytes) b = uint8_t(noise());
+    WriteBytes(dir + "/disk.dsk", bytes);
+    return dir + "/disk.dsk";
+}
+
+// The offset of a section's first field in a payload.
+size_t SectionFields(const std::vector<uint8_t>& payload, const char* tag) {
+    for (size_t at = 0; at + 10 <= payload.size();) {
+        uint32_t length;
+        std::memcpy(&length, &payload[at + 6], 4);
+        if (std::memcmp(&payload[at], tag, 4) == 0) return at + 10;
+        at += 10 + length;
+    }
+    return payload.size();
+}
+
+struct Damage {
+    const char* name;
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>& file, const std::vector<uint8_t>& payload)> make;
+    const char* message;
+};
+
+}  // namespace
+
+TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
+    const std::string dir = MakeScratchDirectory("damaged");
+    const std::string disk = MakeDisk(dir);
+    const std::vector<std::string> arguments = {"-msx2", "-rom", "2", "-diska", disk, ProbeRom()};
+
+    std::vector<uint8_t> payload;
+    MachineRun first;
+    first.arguments = arguments;
+    first.frames = SaveFrame;
+    first.atFrame = [&](Machine& m, int frame) {
+        if (frame == SaveFrame - 1) payload = SaveMachineState(m);
+    };
+    RunMachine(first);
+    ASSERT_FALSE(payload.empty());
+    const std::vector<uint8_t> file = PackState(payload, 1);
+
+    // A payload changed in place, packed again with a right checksum: the
+    // damage is for the fields' checks to find.
+    auto repacked = [](std::vector<uint8_t> p, const char* tag, size_t offset, uint8_t value) {
+        p[SectionFields(p, tag) + offset] = value;
+        return PackState(p, 1);
+    };
+    std::vector<Damage> damages = {
+        {"wrong magic", [](auto f, auto) { f[0] = 'X'; return f; }, "not a Tavo state"},
+        {"newer format", [](auto f, auto) { f[8] = 2; return f; }, "made by a newer Tavo (state format 2)"},
+        {"flipped byte", [](auto f, auto) { f[f.size() / 2] ^= 0x10; return f; }, "damaged or cut short"},
+        {"flipped checksum", [](auto f, auto) { f[24] ^= 1; return f; }, "damaged or cut short"},
+        {"newer section",
+         [](auto, auto p) {
+             p[SectionFields(p, "VDP ") - 6] = 9;
+             return PackState(p, 1);
+         },
+         "written by a newer Tavo (section version 9) (section VDP )"},
+        {"screen mode out of range",
+         [&](auto, auto p) {
+             // VramSize and V9958 (two expected values), the VRAM, 64 + 16 +
+             // 48 bytes of registers, status and palette, then the port
+             // latches (2 + 2 + 1 + 1 + 4 + 1 + 1) and the screen mode.
+             const size_t vram = size_t(1) << 17;
+             return repacked(p, "VDP ", 16 + vram + 64 + 16 + 48 + 12, 77);
+         },
+         "a value out of its range (section VDP )"},
+        {"mapper register past the RAM", [&](auto, auto p) { return repacked(p, "MEM ", 10, 0xF0); },
+         "a value out of its range (section MEM )"},
+        {"section cut short",
+         [](auto, auto p) {
+             p.resize(SectionFields(p, "SND ") + 3);
+             return PackState(p, 1);
+         },
+         "the state ends early (section SND )"},
+    };
+    for (size_t cut = 1024; cut < file.size(); cut += 1024)
+        damages.push_back({"truncated", [cut](auto f, auto) { f.resize(cut); return f; }, "damaged or cut short"});
+    damages.push_back({"truncated header", [](auto f, auto) { f.resize(20); return f; }, "not a Tavo state"});
+
+    MachineRun second;
+    second.arguments = arguments;
+    second.frames = 3;
+    second.atFrame = [&](Machine& m, int frame) {
+        if (frame != 2) return;
+        const std::vector<uint8_t> before = SaveMachineState(m);
+        for (const Damage& d : damages) {
+            const std::string path = dir + "/damaged.state";
+            WriteBytes(path, d.make(file, payload));
+            EXPECT_FALSE(LoadStateFile(m, path)) << d.name;
+            EXPECT_NE(m.state.message.find(d.message), std::string::npos) << d.name << ": " << m.state.message;
+            EXPECT_TRUE(SaveMachineState(m) == before) << d.name;
+        }
+        // The same file undamaged loads.
+        WriteBytes(dir + "/whole.state", file);
+        EXPECT_TRUE(LoadStateFile(m, dir + "/whole.state")) << m.state.message;
+    };
+    RunMachine(second);
+    std::filesystem::remove_all(dir);
+}
+
+// Media are named, not copied: a state whose disk image or cartridge changed
+// since is refused, by tavo-headless too.
+TEST(DamagedState, ChangedMediaAreRefused) {
+    const std::string dir = MakeScratchDirectory("media");
+    const std::string disk = MakeDisk(dir);
+    const std::string other = dir + "/other.rom";
+    std::filesystem::copy_file(std::string(TAVO_TEST_ROM_DIR) + "/state_probe2.rom", other);
+    ProgramResult saved = RunHeadless("-verbose 0 --frames 100 --save-state 100:s.state -rom 2 -diska " + disk +
+                                          " " + ProbeRom(), dir);
+    ASSERT_EQ(saved.status, 0) << saved.output;
+
+    std::vector<uint8_t> image = ReadBytes(disk);
+    image[5000] ^= 0xFF;
+    WriteBytes(disk, image);
+    ProgramResult changedDisk = RunHeadless("--load-state s.state --frames 5", dir);
+    EXPECT_EQ(changedDisk.status, 1);
+    EXPECT_NE(changedDisk.output.find("Cannot load the state s.state: '" + disk +
+                                      "' (drive A) changed since the state was saved"),
+              std::string::npos)
+        << changedDisk.output;
+    image[5000] ^= 0xFF;
+    WriteBytes(disk, image);
+
+    // The running machine has another cartridge: the state is not for it.
+    MachineRun run;
+    run.arguments = {"-msx2", "-rom", "2", "-diska", disk, other};
+    run.frames = 2;
+    run.atFrame = [&](Machine& m, int frame) {
+        if (frame != 1) return;
+        EXPECT_FALSE(LoadStateFile(m, dir + "/s.state"));
+        EXPECT_NE(m.state.message.find("cartridge A is not the one the state was saved with"), std::string::npos)
+            << m.state.message;
+    };
+    RunMachine(run);
+
+    std::filesystem::remove(dir + "/disk.dsk");
+    ProgramResult missing = RunHeadless("--load-state s.state --frames 5", dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("'" + disk + "' is missing"), std::string::npos) << missing.output;
+    std::filesystem::remove_all(dir);
+}
