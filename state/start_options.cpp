@@ -94,6 +94,7 @@ void ApplyStartOptions(const StartOptions& o, EmuOptions& e) {
     e.sprite = o.sprite;
     e.romTypeA = o.romType[0];
     e.romTypeB = o.romType[1];
+    e.romTypeChosen[0] = e.romTypeChosen[1] = true;   // as the first run found them
     e.cartA = e.cartAGiven = NameOrNone(o.cartridge[0]);
     e.cartB = e.cartBGiven = NameOrNone(o.cartridge[1]);
     e.diska = NameOrNone(o.disk[0]);

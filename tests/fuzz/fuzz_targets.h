@@ -17,17 +17,19 @@ bool FuzzDisk(const uint8_t* data, size_t size);
 bool FuzzTape(const uint8_t* data, size_t size);
 bool FuzzEnvironment(const uint8_t* data, size_t size);
 bool FuzzMachine(const uint8_t* data, size_t size);
+bool FuzzState(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     std::string_view name;   // also the folder of its seeds under tests/fuzz/corpus
     FuzzTargetFunction run;
 };
 
-constexpr std::array<FuzzTarget, 6> FuzzTargets = {{
+constexpr std::array<FuzzTarget, 7> FuzzTargets = {{
     {"cartridge", FuzzCartridge},
     {"options", FuzzOptions},
     {"disk", FuzzDisk},
     {"tape", FuzzTape},
     {"environment", FuzzEnvironment},
     {"machine", FuzzMachine},
+    {"state", FuzzState},
 }};
