@@ -279,6 +279,7 @@ StartResult StartMachine(Machine& m) {
     }
     const bool oneByOne = m.hooks && m.hooks->sliceEndsOneByOne;
     m.exitPc = RunMachineCpu(m, oneByOne ? QuietSlices::OneByOne : QuietSlices::Passed);
+    FinishStates(m);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
     return StartResult::Ran;
 }

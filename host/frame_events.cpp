@@ -133,6 +133,8 @@ void DumpVdpRegisters(Machine& m) {
 
 void HostFrameEvents(Machine& m) {
     m.clock.FramesRun++;
+    m.host.FrameEvents++;
+    StateFrameEvents(m);
     SettleKeyboardReads(m);
     PumpKeyboard(m);
     RunTimerTicks(m);

@@ -55,6 +55,11 @@ struct HostState {
     uint32_t JoyCentreX = 0, JoyCentreY = 0;
     // No display watches: a frame is drawn only when it is wanted (FrameWanted).
     bool FramesUnseen = false;
+    // Frame events since the start, whatever states were loaded: the time
+    // of replays and rewind.
+    uint64_t FrameEvents = 0;
+    // Keys arrive while the emulation is paused (one at a time).
+    bool KeysWhilePaused = false;
 };
 
 // One byte from the keyboard (PC scan code set 1). True: the byte also goes to

@@ -17,8 +17,13 @@ bool JoystickCounts(Machine& m, uint32_t& x, uint32_t& y, uint8_t& buttons) {
     Platform* p = m.platform;
     x = y = CountTimeout;
     buttons = 0xFF;
-    if (!p || !p->ReadGamePort) return false;
-    p->ReadGamePort(p->context, &x, &y, &buttons);
+    if (m.state.replay) {
+        ReplayGamePort(m, x, y, buttons);
+    } else {
+        if (!p || !p->ReadGamePort) return false;
+        p->ReadGamePort(p->context, &x, &y, &buttons);
+        if (m.state.recording) RecordGamePort(m, x, y, buttons);
+    }
     return x < CountTimeout && y < CountTimeout;
 }
 

@@ -52,12 +52,35 @@ constexpr std::array<MatrixKey, 256> ScanCodeMap = BuildScanCodeMap();
 constexpr uint8_t RightCtrl = Extended + 0x1D;
 constexpr uint8_t LeftShift = 0x2A, RightShift = 0x36;
 constexpr int IdleWaitMs = 10;   // the longest sleep between looks at the keyboard
+constexpr uint8_t BackspaceKey = 0x0E, F5Key = 0x3F, F6Key = 0x40, F7Key = 0x41, F12Key = 0x58;
+
+// Right Ctrl with F5 saves into the current slot, with F7 loads it, with F6
+// picks the next slot; with Backspace it steps back; with F12 it starts or
+// stops recording a replay. A replay brings its own loads, so these do
+// nothing while one plays.
+bool HandleStateKey(Machine& m, uint8_t code) {
+    StateService& s = m.state;
+    if (code != F5Key && code != F6Key && code != F7Key && code != BackspaceKey && code != F12Key) return false;
+    if (s.replay) return true;
+    switch (code) {
+    case F5Key: RequestStateSave(m, SlotFile(m, s.slot)); break;
+    case F7Key: RequestStateLoad(m, SlotFile(m, s.slot)); break;
+    case F6Key:
+        s.slot = s.slot % StateSlots + 1;
+        StateMessage(m, "State slot " + std::to_string(s.slot));
+        break;
+    case BackspaceKey: s.stepBack = s.requested = true; break;
+    default: s.toggleRecording = s.requested = true; break;
+    }
+    return true;
+}
 
 // The hot keys by their press code; each acts on press only, except F6
 // and F7, which act while held.
 bool HandleHotKey(Machine& m, uint8_t code) {
     HostState& h = m.host;
     bool rightCtrl = h.KeyState[RightCtrl] != 0;
+    if (rightCtrl && HandleStateKey(m, code)) return true;
     switch (code) {
     case 0x40: h.DumpVdpRegs = 1; return true;
     case 0xC0: h.DumpVdpRegs = 0; return true;
@@ -144,6 +167,12 @@ void ForgetUnreadKeys(HostState& h) {
 
 bool KeyboardEvent(Machine& m, uint8_t code) {
     HostState& h = m.host;
+    if (m.state.recording) {
+        ReplayEvent e;
+        e.kind = h.KeysWhilePaused ? ReplayInput::PausedKey : ReplayInput::Key;
+        e.byte = code;
+        RecordInput(m, e);
+    }
     if (code <= 0xDF) h.KeyState[128 * h.ExtendedPrefix + (code & 0x7F)] = (code & 0x80) ? 0 : 1;
     if (code == 0xE0) {
         h.ExtendedPrefix = 1;
@@ -157,11 +186,18 @@ bool KeyboardEvent(Machine& m, uint8_t code) {
     return toConsole;
 }
 
+// The host's key bytes, or a replay's.
+int ReadHostKeys(Machine& m, uint8_t* codes, int capacity) {
+    if (m.state.replay) return ReplayKeys(m, codes, capacity, m.host.KeysWhilePaused);
+    Platform* p = m.platform;
+    return p->ReadScanCodes(p->context, codes, capacity);
+}
+
 void PumpKeyboard(Machine& m) {
     if (!m.platform || !m.platform->ReadScanCodes) return;
     uint8_t codes[64];
     int count;
-    while ((count = m.platform->ReadScanCodes(m.platform->context, codes, 64)) > 0)
+    while ((count = ReadHostKeys(m, codes, 64)) > 0)
         for (int i = 0; i < count; i++) KeyboardEvent(m, codes[i]);
 }
 
@@ -171,14 +207,16 @@ void WaitWhilePaused(Machine& m) {
         m.host.PauseFlag = 0;   // nobody can press a key
         return;
     }
+    m.host.KeysWhilePaused = true;
     while (m.host.PauseFlag && !StopRequested()) {
         uint8_t code;
-        if (p->ReadScanCodes(p->context, &code, 1) == 1) {
+        if (ReadHostKeys(m, &code, 1) == 1) {
             KeyboardEvent(m, code);
         } else if (p->WaitForInput) {
             p->WaitForInput(p->context, IdleWaitMs);
         }
     }
+    m.host.KeysWhilePaused = false;
     ForgetUnreadKeys(m.host);
 }
 

@@ -76,6 +76,10 @@ struct Platform {
     // prompt and a pause wait here without using the processor.
     void (*WaitForInput)(void* context, int milliseconds) = nullptr;
 
+    // Seconds of the emulation the host keeps for rewind (a state a second,
+    // compressed in memory); 0: none.
+    int rewindSeconds = 0;
+
     // The PC's sound cards, speaker, OPL and MPU-401 as software devices.
     // Null: none.
     PcSoundDevices* soundDevices = nullptr;

@@ -39,6 +39,10 @@ void SerializeHost(StateArchive& a, Machine& m) {
     a.Field(h.KeyReleaseHeld);
     a.Field(h.KeyRowReads);
     a.Field(h.KeyRowReadsSettled);
+    // The joystick as the host took it up: whether it answers, its rest position.
+    a.Field(h.joystickPresent);
+    a.Field(h.JoyCentreX);
+    a.Field(h.JoyCentreY);
     // The timer's phase: where the count stands, relative to now.
     const uint32_t now = TickCount(m);
     uint32_t ticks = now;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char Magic[8] = {'T', 'A', 'V', 'O', 'S', 'T', 'A', 'T'};
-
 struct Header {
     char magic[8];
     uint32_t version;
@@ -29,12 +27,12 @@ uint32_t Crc(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level) {
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level, const PackedKind& kind) {
     uLongf packed = compressBound(uLong(payload.size()));
     std::vector<uint8_t> out(sizeof(Header) + packed);
     compress2(out.data() + sizeof(Header), &packed, payload.data(), uLong(payload.size()), level);
     Header h{};
-    std::memcpy(h.magic, Magic, sizeof Magic);
+    std::memcpy(h.magic, kind.magic, sizeof h.magic);
     h.version = StateFormatVersion;
     h.payloadSize = payload.size();
     h.crc = Crc(payload.data(), payload.size());
@@ -44,19 +42,20 @@ std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level) {
     return out;
 }
 
-bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error) {
+bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error,
+                 const PackedKind& kind) {
     Header h;
-    if (size < sizeof h || std::memcmp(data, Magic, sizeof Magic) != 0) {
-        error = "not a Tavo state";
+    if (size < sizeof h || std::memcmp(data, kind.magic, sizeof h.magic) != 0) {
+        error = std::string("not a ") + kind.name;
         return false;
     }
     std::memcpy(&h, data, sizeof h);
     if (h.version > StateFormatVersion) {
-        error = "made by a newer Tavo (state format " + std::to_string(h.version) + ")";
+        error = "made by a newer Tavo (format " + std::to_string(h.version) + ")";
         return false;
     }
     if (h.version == 0 || h.flags != 0 || h.packedSize != size - sizeof h || h.payloadSize > LargestStatePayload) {
-        error = "the state is damaged or cut short";
+        error = std::string("the ") + kind.name + " is damaged or cut short";
         return false;
     }
     payload.resize(h.payloadSize);
@@ -64,20 +63,22 @@ bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload
     const int result = uncompress(payload.data(), &length, data + sizeof h, h.packedSize);
     if (result != Z_OK || length != h.payloadSize || Crc(payload.data(), payload.size()) != h.crc) {
         payload.clear();
-        error = "the state is damaged or cut short";
+        error = std::string("the ") + kind.name + " is damaged or cut short";
         return false;
     }
     return true;
 }
 
-bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error) {
-    const std::vector<uint8_t> packed = PackState(payload, Z_BEST_SPEED);
+bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error,
+                    const PackedKind& kind) {
+    const std::vector<uint8_t> packed = PackState(payload, Z_BEST_SPEED, kind);
     if (ReplaceFileContent(path.c_str(), packed.data(), packed.size())) return true;
     error = std::strerror(errno);
     return false;
 }
 
-bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error) {
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error,
+                   const PackedKind& kind) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = std::strerror(errno);
@@ -95,5 +96,5 @@ bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::
         error = "not a regular file";
         return false;
     }
-    return UnpackState(data.data(), data.size(), payload, error);
+    return UnpackState(data.data(), data.size(), payload, error, kind);
 }

@@ -11,12 +11,23 @@ constexpr uint32_t StateFormatVersion = 1;
 // A payload larger than this is refused before anything is expanded.
 constexpr uint64_t LargestStatePayload = 64u << 20;
 
+// A kind of file in this framing: its magic and what messages call it.
+struct PackedKind {
+    char magic[8];
+    const char* name;
+};
+constexpr PackedKind StateKind = {{'T', 'A', 'V', 'O', 'S', 'T', 'A', 'T'}, "Tavo state"};
+constexpr PackedKind ReplayKind = {{'T', 'A', 'V', 'O', 'R', 'P', 'L', 'Y'}, "Tavo replay"};
+
 // The payload compressed and framed, as the file holds it (also what rewind
 // keeps in memory).
-std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level);
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level, const PackedKind& kind = StateKind);
 // The payload back; false with a message for a damaged, truncated, foreign or
 // newer file.
-bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error);
+bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error,
+                 const PackedKind& kind = StateKind);
 
-bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error);
-bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error);
+bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error,
+                    const PackedKind& kind = StateKind);
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error,
+                   const PackedKind& kind = StateKind);

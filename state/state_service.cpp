@@ -1,14 +1,86 @@
 #include "state/state_service.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <zlib.h>
 
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 
+namespace {
+
+bool LoadPayload(Machine& m, const std::vector<uint8_t>& payload, std::string& error) {
+    if (!LoadMachineState(m, payload.data(), payload.size(), error)) return false;
+    if (m.state.recording) {
+        ReplayEvent e;
+        e.kind = ReplayInput::State;
+        e.state = payload;
+        RecordInput(m, std::move(e));
+    }
+    return true;
+}
+
+void TakeSnapshot(Machine& m) {
+    KeepSnapshot(m.state.rewind, m.host.FrameEvents, PackState(SaveMachineState(m), Z_BEST_SPEED),
+                 m.options.ifreq);
+}
+
+void StepBackNow(Machine& m) {
+    RewindSnapshot s;
+    if (!StepBack(m.state.rewind, m.host.FrameEvents, m.options.ifreq, s)) {
+        StateMessage(m, "Nothing to step back to");
+        return;
+    }
+    std::vector<uint8_t> payload;
+    std::string error;
+    const bool loaded = UnpackState(s.packed.data(), s.packed.size(), payload, error) && LoadPayload(m, payload, error);
+    const double seconds = double(m.host.FrameEvents - s.frame) / m.options.ifreq;
+    char text[64];
+    std::snprintf(text, sizeof text, "Stepped back %.1f s", seconds);
+    StateMessage(m, loaded ? text : "Cannot step back: " + error);
+}
+
+void ToggleRecording(Machine& m) {
+    if (m.state.recording) return StopRecording(m);
+    for (int n = 0; n < 10000; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Tavo%04d.replay", n);
+        struct stat info;
+        if (stat(name, &info) != 0) return StartRecording(m, name);
+    }
+    StateMessage(m, "No free replay file name (Tavo0000.replay to Tavo9999.replay)");
+}
+
+// Letters, digits and a few marks of a medium's name, without its folders
+// and its extension.
+std::string GameName(const Machine& m) {
+    const EmuOptions& o = m.options;
+    const char* names[] = {o.cartAGiven, o.cartBGiven, DiskReady(m, 0) ? o.diska : nullptr,
+                           m.storage.TapeStream ? o.tape : nullptr};
+    for (const char* name : names) {
+        if (!name) continue;
+        std::string base = name;
+        base = base.substr(base.find_last_of('/') + 1);
+        base = base.substr(0, base.find('.'));
+        for (char& c : base)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+        if (!base.empty()) return base;
+    }
+    static const char* const Models[] = {"msx1", "msx2", "msx2plus"};
+    return Models[o.model % 3];
+}
+
+}  // namespace
+
 void PrepareStates(Machine& m) {
     CollectRomBlocks(m, m.state.rom);
+    if (m.platform) m.state.rewind.seconds = m.platform->rewindSeconds;
 }
 
 void RequestStateSave(Machine& m, const std::string& file) {
@@ -21,13 +93,40 @@ void RequestStateLoad(Machine& m, const std::string& file) {
     m.state.requested = true;
 }
 
+void RequestStateLoad(Machine& m, std::vector<uint8_t> payload) {
+    m.state.loadPayload = std::move(payload);
+    m.state.requested = true;
+}
+
 void ServeStateRequests(Machine& m) {
     StateService& s = m.state;
     s.requested = false;
+    if (s.snapshot) TakeSnapshot(m);
     if (!s.saveFile.empty()) SaveStateFile(m, s.saveFile);
     if (!s.loadFile.empty()) LoadStateFile(m, s.loadFile);
+    if (!s.loadPayload.empty()) {
+        std::string error;
+        if (!LoadPayload(m, s.loadPayload, error)) StateMessage(m, "Cannot load the replay's state: " + error);
+    }
+    if (s.stepBack) StepBackNow(m);
+    if (s.toggleRecording) ToggleRecording(m);
+    s.snapshot = s.stepBack = s.toggleRecording = false;
     s.saveFile.clear();
     s.loadFile.clear();
+    s.loadPayload.clear();
+}
+
+void StateFrameEvents(Machine& m) {
+    StateService& s = m.state;
+    if (s.replay) ReplayFrameEvents(m);
+    if (s.rewind.seconds > 0 && m.host.FrameEvents % uint64_t(m.options.ifreq) == 0) {
+        s.snapshot = true;
+        s.requested = true;
+    }
+}
+
+void FinishStates(Machine& m) {
+    if (m.state.recording) StopRecording(m);
 }
 
 void StateMessage(Machine& m, const std::string& text) {
@@ -48,7 +147,17 @@ bool SaveStateFile(Machine& m, const std::string& file) {
 bool LoadStateFile(Machine& m, const std::string& file) {
     std::vector<uint8_t> payload;
     std::string error;
-    const bool loaded = ReadStateFile(file, payload, error) && LoadMachineState(m, payload.data(), payload.size(), error);
+    const bool loaded = ReadStateFile(file, payload, error) && LoadPayload(m, payload, error);
     StateMessage(m, loaded ? "State loaded from " + file : "Cannot load the state " + file + ": " + error);
     return loaded;
+}
+
+std::string SlotFile(const Machine& m, int slot) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string dir =
+        (data && *data ? std::string(data) : std::string(home ? home : ".") + "/.local/share") + "/tavo/states";
+    std::error_code ignored;   // a folder that cannot be made shows in the save's message
+    std::filesystem::create_directories(dir, ignored);
+    return dir + "/" + GameName(m) + "-" + std::to_string(slot) + ".state";
 }

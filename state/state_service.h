@@ -1,13 +1,18 @@
 // Saving and loading while the machine runs. Requests come at frame events
-// (hot keys, the automation runner, rewind) and are served at the end of the
-// processor slice, where the machine stands between two instructions with
-// its line tick done: a state taken there continues exactly when it is
-// loaded at the same place of another run, or before a new run's first slice.
+// (hot keys, the automation runner, rewind, a replay) and are served at the
+// end of the processor slice, where the machine stands between two
+// instructions with its line tick done: a state taken there continues
+// exactly when it is loaded at the same place of another run, or before a
+// new run's first slice.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "state/media_hash.h"
+#include "state/replay.h"
+#include "state/rewind.h"
 #include "state/rom_blocks.h"
 
 struct Machine;
@@ -19,6 +24,8 @@ struct MediaDigest {
     Sha1 digest{};
 };
 
+constexpr int StateSlots = 9;
+
 struct StateService {
     RomBlocks rom;
     MediaDigest disks[2];
@@ -27,8 +34,14 @@ struct StateService {
     bool requested = false;
     std::string saveFile;       // save into this file
     std::string loadFile;       // load this file
-    int slot = 1;               // the window's current slot, 1..9
-    // The last message (for the window's status line).
+    std::vector<uint8_t> loadPayload;   // load this state (a replay's, rewind's)
+    bool toggleRecording = false;
+    bool snapshot = false;      // rewind: keep the state of now
+    bool stepBack = false;      // rewind: back to the last state kept
+    int slot = 1;               // the window's current slot, 1..StateSlots
+    RewindHistory rewind;
+    std::unique_ptr<ReplaySession> recording, replay;
+    // The last message (the window shows it).
     std::string message;
 };
 
@@ -36,8 +49,13 @@ struct StateService {
 void PrepareStates(Machine& m);
 void RequestStateSave(Machine& m, const std::string& file);
 void RequestStateLoad(Machine& m, const std::string& file);
+void RequestStateLoad(Machine& m, std::vector<uint8_t> payload);
 // The end of a slice: serves what was requested.
 void ServeStateRequests(Machine& m);
+// At every frame event: rewind's snapshots, a replay's inputs.
+void StateFrameEvents(Machine& m);
+// At the end of the run: a recording under way is written.
+void FinishStates(Machine& m);
 
 // Saves now into a file; says so in one line (or why not) and returns
 // whether it worked.
@@ -47,3 +65,8 @@ bool LoadStateFile(Machine& m, const std::string& file);
 // The one-line message: printed, and shown in the window when it has a
 // status line.
 void StateMessage(Machine& m, const std::string& text);
+
+// The file of a numbered slot for the machine's first medium:
+// $XDG_DATA_HOME/tavo/states/NAME-N.state (~/.local/share without it); the
+// folders are made when missing.
+std::string SlotFile(const Machine& m, int slot);

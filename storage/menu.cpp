@@ -206,8 +206,16 @@ void DiscardConsoleInput() {
 }
 
 int ConsoleChar(Machine& m) {
+    if (m.state.replay) return ReplayConsole(m);
     Platform* p = m.platform;
-    return p && p->ConsoleGetChar ? p->ConsoleGetChar(p->context) : std::getchar();
+    const int c = p && p->ConsoleGetChar ? p->ConsoleGetChar(p->context) : std::getchar();
+    if (m.state.recording) {
+        ReplayEvent e;
+        e.kind = ReplayInput::Console;
+        e.byte = uint8_t(c == EOF ? 0xFF : c);
+        RecordInput(m, e);
+    }
+    return c;
 }
 
 enum class LineRead { Line, TooLong, Ended };

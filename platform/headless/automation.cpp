@@ -226,7 +226,7 @@ bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
 
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
-    "--save-state", "--load-state",
+    "--save-state", "--load-state", "--record", "--replay", "--rewind",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -243,6 +243,9 @@ const std::vector<std::string> AutomationHelp = {
     "  --start-key KEY             - The key that answers the start prompt",
     "  --save-state FRAME:FILE     - Save the machine's state at FRAME",
     "  --load-state FILE           - Start from a saved state",
+    "  --record FILE               - Record the run's input as a replay",
+    "  --replay FILE               - Run a recorded replay again",
+    "  --rewind SECONDS            - Keep a state a second for rewind (0 to 600)",
 };
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
@@ -287,6 +290,17 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         } else if (arg == "--load-state") {
             a.loadState = value;
             ok = *value != 0;
+        } else if (arg == "--record") {
+            a.record = value;
+            ok = *value != 0;
+        } else if (arg == "--replay") {
+            a.replay = value;
+            ok = *value != 0;
+        } else if (arg == "--rewind") {
+            char* end = nullptr;
+            const long seconds = std::strtol(value, &end, 10);
+            ok = *value && !*end && seconds >= 0 && seconds <= 600;
+            a.rewindSeconds = int(seconds);
         } else {
             ok = AddPress(a, value);
         }
@@ -294,6 +308,13 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             std::printf("%s: bad value '%s'\n", arg.c_str(), value);
             return false;
         }
+    }
+    // A replay brings the machine, its state and every input of its run.
+    if (!a.replay.empty() && (!a.keys.typed.empty() || !a.keys.pressed.empty() || !a.joystick.empty() ||
+                              !a.menuInput.empty() || !a.loadState.empty() || !a.record.empty())) {
+        std::printf("--replay plays the recorded input: --type, --press, --joy, --menu, --load-state and "
+                    "--record cannot go with it\n");
+        return false;
     }
     // Several texts are typed one after the other, in the order of their frames.
     std::stable_sort(a.keys.typed.begin(), a.keys.typed.end(),

@@ -35,6 +35,9 @@ struct Automation {
     std::vector<JoystickMove> joystick;   // a joystick is plugged in when any is given
     std::vector<StateSave> saves;         // --save-state
     std::string loadState;                // --load-state: the machine and its state from this file
+    std::string record;                   // --record: the run's input into this replay file
+    std::string replay;                   // --replay: the machine and its input from this file
+    int rewindSeconds = 0;                // --rewind: keep a state a second for that long
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

@@ -13,6 +13,7 @@
 #include "platform/headless/automation.h"
 #include "platform/headless/headless_platform.h"
 #include "state/machine_state.h"
+#include "state/replay.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
 #include "storage/temporary_files.h"
@@ -38,6 +39,9 @@ struct Runner {
     // --load-state: the state, and the options its machine is built with.
     std::vector<uint8_t> state;
     StartOptions stateOptions;
+    // --replay: the recorded run.
+    bool replaying = false;
+    ReplayLog replay;
 };
 
 // Emulated time drives the host clock (the machine's real-time clock follows
@@ -93,19 +97,35 @@ void OnRunEnded(void* context, Machine& m) {
 void AdjustOptions(void* context, EmuOptions& options) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.state.empty()) ApplyStartOptions(r.stateOptions, options);
+    if (r.replaying) ApplyStartOptions(r.replay.options, options);
 }
 
+// Before the first instruction: the state to start from, then the replay or
+// the recording begins.
 bool BeforeRun(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
-    if (r.state.empty()) return true;
     std::string error;
-    if (LoadMachineState(m, r.state.data(), r.state.size(), error)) return true;
-    std::printf("Cannot load the state %s: %s\n", r.automation.loadState.c_str(), error.c_str());
-    return false;
+    if (!r.state.empty() && !LoadMachineState(m, r.state.data(), r.state.size(), error)) {
+        std::printf("Cannot load the state %s: %s\n", r.automation.loadState.c_str(), error.c_str());
+        return false;
+    }
+    if (r.replaying && !StartReplay(m, std::move(r.replay))) return false;
+    if (!r.automation.record.empty()) StartRecording(m, r.automation.record);
+    return true;
 }
 
-// Reads --load-state's file and the options in it; the media it names must
-// still be there (a missing disk image would be created empty).
+// The media a state or a replay names must still be there (a missing disk
+// image would be created empty).
+bool MediaPresent(const StartOptions& o, const char* what, const std::string& file) {
+    for (const std::string* name : {&o.cartridge[0], &o.cartridge[1], &o.disk[0], &o.disk[1], &o.tape}) {
+        if (name->empty() || access(name->c_str(), F_OK) == 0) continue;
+        std::printf("Cannot %s %s: '%s' is missing\n", what, file.c_str(), name->c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads --load-state's file and the options in it.
 bool ReadLoadState(Runner& r) {
     const std::string& file = r.automation.loadState;
     std::string error;
@@ -114,14 +134,19 @@ bool ReadLoadState(Runner& r) {
         std::printf("Cannot load the state %s: %s\n", file.c_str(), error.c_str());
         return false;
     }
-    const StartOptions& o = r.stateOptions;
-    for (const std::string* name : {&o.cartridge[0], &o.cartridge[1], &o.disk[0], &o.disk[1], &o.tape}) {
-        if (name->empty() || access(name->c_str(), F_OK) == 0) continue;
-        std::printf("Cannot load the state %s: '%s' is missing\n", file.c_str(), name->c_str());
+    r.state = std::move(payload);
+    return MediaPresent(r.stateOptions, "load the state", file);
+}
+
+bool ReadReplay(Runner& r) {
+    const std::string& file = r.automation.replay;
+    std::string error;
+    if (!ReadReplayFile(file, r.replay, error)) {
+        std::printf("Cannot play the replay %s: %s\n", file.c_str(), error.c_str());
         return false;
     }
-    r.state = std::move(payload);
-    return true;
+    r.replaying = true;
+    return MediaPresent(r.replay.options, "play the replay", file);
 }
 
 }  // namespace
@@ -130,8 +155,10 @@ int main(int argc, char** argv) {
     static Runner runner;
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
     if (!runner.automation.loadState.empty() && !ReadLoadState(runner)) return 1;
+    if (!runner.automation.replay.empty() && !ReadReplay(runner)) return 1;
     InitHeadlessHost(runner.host);
     runner.host.keepAudio = !runner.automation.wav.empty();
+    runner.host.platform.rewindSeconds = runner.automation.rewindSeconds;
     runner.host.joystickPlugged = !runner.automation.joystick.empty();
     runner.host.joystickHeld = JoystickAt(runner.automation.joystick, 0);
     const std::string& menuInput = runner.automation.menuInput;

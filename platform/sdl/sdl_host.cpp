@@ -22,6 +22,7 @@ constexpr char MenuTitleEnd[] = " - menu waiting in the terminal";
 constexpr char TitleSeparator[] = " - ";
 constexpr uint32_t FadeRedrawMs = 40;   // a fading note is redrawn this often
 constexpr int ConsolePollMs = 20;
+constexpr int RewindSeconds = 60;
 constexpr uint64_t SpinNs = 300000;   // the last 0.3 ms of a wait is spun
 // The audio queue is kept near 30 ms (20 to 60 ms over a frame's burst of
 // blocks): short enough that a key click is heard within 50 ms.
@@ -396,6 +397,7 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.SetFont = SetFont;
     platform.TakeDroppedFile = TakeDroppedFile;
     platform.RunWindowMenu = RunWindowMenu;
+    platform.rewindSeconds = RewindSeconds;
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;
     platform.WaitUntil = WaitUntil;

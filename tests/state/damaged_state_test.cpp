@@ -81,7 +81,7 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
     };
     std::vector<Damage> damages = {
         {"wrong magic", [](auto f, auto) { f[0] = 'X'; return f; }, "not a Tavo state"},
-        {"newer format", [](auto f, auto) { f[8] = 2; return f; }, "made by a newer Tavo (state format 2)"},
+        {"newer format", [](auto f, auto) { f[8] = 2; return f; }, "made by a newer Tavo (format 2)"},
         {"flipped byte", [](auto f, auto) { f[f.size() / 2] ^= 0x10; return f; }, "damaged or cut short"},
         {"flipped checksum", [](auto f, auto) { f[24] ^= 1; return f; }, "damaged or cut short"},
         {"newer section",
