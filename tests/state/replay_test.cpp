@@ -1,0 +1,120 @@
+// Input replays recorded by tavo-headless and played back by it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Outputs(const std::string& dir, const std::string& tag) {
+    return ReadFile(dir + "/" + tag + ".bmp") + ReadFile(dir + "/" + tag + ".wav");
+}
+
+std::string Snake() {
+    return std::string(TAVO_TEST_DATA) + "/msx/msxlib-examples/games/examples/02snake/snake.rom";
+}
+
+}  // namespace
+
+// Two minutes of a shared game, played with keys and the joystick and
+// recorded, replay to the same last frame and the same sound three times.
+TEST(Replay, AGameOfTwoMinutesReplaysIdenticallyThreeTimes) {
+    const std::string dir = MakeScratchDirectory("replay");
+    const std::string play =
+        "--type 200:' ' --press 400:RIGHT:20 --press 600:DOWN:20 --press 900:LEFT:20 --press 1300:UP:20 "
+        "--press 2000:RIGHT:30 --joy 2500:DOWN:40 --joy 3000:LEFT+A:40 --press 4000:UP:10 ";
+    const std::string run = "-verbose 0 -msx1 --frames 6000 -joystick 1 ";
+    ProgramResult recorded =
+        RunHeadless(run + play + "--record game.replay --screenshot rec.bmp --wav rec.wav " + Snake(), dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    EXPECT_NE(recorded.output.find("Replay of 6000 frames written to game.replay"), std::string::npos)
+        << recorded.output;
+    for (const char* tag : {"one", "two", "three"}) {
+        ProgramResult replayed = RunHeadless(std::string("-verbose 0 --replay game.replay --screenshot ") + tag +
+                                                 ".bmp --wav " + tag + ".wav",
+                                             dir);
+        ASSERT_EQ(replayed.status, 0) << replayed.output;
+        EXPECT_TRUE(Outputs(dir, tag) == Outputs(dir, "rec")) << tag;
+    }
+    // The input made the run: without it the game ends otherwise.
+    ProgramResult idle = RunHeadless(run + "--screenshot idle.bmp --wav idle.wav " + Snake(), dir);
+    ASSERT_EQ(idle.status, 0) << idle.output;
+    EXPECT_FALSE(Outputs(dir, "idle") == Outputs(dir, "rec"));
+    std::filesystem::remove_all(dir);
+}
+
+// The state hot keys while recording: a save into slot 1, its load, two
+// steps back. The replay brings the loads itself and leaves the slot alone.
+TEST(Replay, SlotsAndRewindReplayAndTheSlotStaysAsSaved) {
+    const std::string dir = MakeScratchDirectory("replay");
+    std::mt19937 noise(5);
+    std::string disk(737280, 0);
+    for (char& c : disk) c = char(noise());
+    WriteFile(dir + "/disk.dsk", disk);
+    const std::string keys = "--press 300:RCTRL:3 --press 301:3F:1 --press 400:RCTRL:3 --press 401:41:1 "
+                             "--press 500:RCTRL:3 --press 501:0E:1 --press 600:RCTRL:3 --press 601:0E:1 ";
+    const std::string env = "XDG_DATA_HOME=" + dir + "/data ";
+    const std::string slot = dir + "/data/tavo/states/state_probe1-1.state";
+    ProgramResult recorded = RunCommand(
+        env + "'" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --frames 700 --rewind 30 --record probe.replay " +
+            keys + "--screenshot rec.bmp --wav rec.wav -rom 2 -diska disk.dsk " TAVO_TEST_ROM_DIR
+                   "/state_probe1.rom",
+        dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    for (const std::string& line : {"State saved to " + slot, "State loaded from " + slot, std::string("Stepped back 1.0 s")})
+        EXPECT_NE(recorded.output.find(line), std::string::npos) << recorded.output;
+    const std::string saved = ReadFile(slot);
+    struct stat before;
+    ASSERT_EQ(stat(slot.c_str(), &before), 0);
+
+    for (const char* tag : {"one", "two"}) {
+        ProgramResult replayed = RunCommand(env + "'" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --replay probe.replay "
+                                                  "--screenshot " + tag + ".bmp --wav " + tag + ".wav",
+                                            dir);
+        ASSERT_EQ(replayed.status, 0) << replayed.output;
+        EXPECT_TRUE(Outputs(dir, tag) == Outputs(dir, "rec")) << tag;
+        EXPECT_EQ(replayed.output.find("State saved"), std::string::npos) << replayed.output;
+    }
+    struct stat after;
+    ASSERT_EQ(stat(slot.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(slot), saved);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Replay, FilesThatAreNoReplayAreRefused) {
+    const std::string dir = MakeScratchDirectory("replay");
+    ProgramResult recorded = RunHeadless("-verbose 0 --frames 10 --record r.replay --save-state 10:s.state", dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    const std::string replay = ReadFile(dir + "/r.replay");
+    WriteFile(dir + "/cut.replay", replay.substr(0, replay.size() / 2));
+    struct Case {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--replay s.state", "Cannot play the replay s.state: not a Tavo replay"},
+        {"--replay cut.replay", "Cannot play the replay cut.replay: the Tavo replay is damaged or cut short"},
+        {"--replay missing.replay", "Cannot play the replay missing.replay: No such file or directory"},
+        {"--replay r.replay --type 5:x", "--replay plays the recorded input"},
+        {"--load-state r.replay", "Cannot load the state r.replay: not a Tavo state"},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = RunHeadless(c.arguments, dir);
+        EXPECT_EQ(r.status, 1) << c.arguments;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
