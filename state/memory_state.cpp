@@ -19,7 +19,7 @@ int RamBlockCount(const MemoryState& mem) {
 void SerializeRam(StateArchive& a, MemoryState& mem) {
     const int blocks = RamBlockCount(mem);
     a.Expect(uint64_t(blocks), "the state has another amount of RAM");
-    for (int i = 0; i < blocks; i++) a.Bytes(mem.RamBlocks[i], RamBlockSize);
+    for (int i = 0; i < blocks; i++) a.Sparse(mem.RamBlocks[i], RamBlockSize);
 }
 
 // Changed ROM blocks: their number and contents. Loading first puts every

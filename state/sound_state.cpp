@@ -249,7 +249,7 @@ static void Serialize(StateArchive& a, GusCard& g) {
     a.Ranged(g.activeVoices, 14, GusVoiceCount);
     a.Field(g.running);
     a.Expect(g.memory.size(), "the state has another Gravis Ultrasound");
-    if (!g.memory.empty()) a.Bytes(g.memory.data(), g.memory.size());
+    if (!g.memory.empty()) a.Sparse(g.memory.data(), g.memory.size());
     a.Field(g.voices);
 }
 
@@ -268,7 +268,7 @@ static void Serialize(StateArchive& a, Emu8000& e) {
     a.Field(e.readAddress);
     a.Field(e.writeAddress);
     a.Expect(e.memory.size(), "the state has another AWE32");
-    if (!e.memory.empty()) a.Bytes(e.memory.data(), e.memory.size() * sizeof e.memory[0]);
+    if (!e.memory.empty()) a.Sparse(e.memory.data(), e.memory.size() * sizeof e.memory[0]);
     a.Field(e.voices);
 }
 

@@ -89,6 +89,20 @@ void StateArchive::Bytes(void* data, size_t n) {
     Raw(data, n);
 }
 
+void StateArchive::Sparse(void* data, size_t n) {
+    constexpr size_t Chunk = 4096;
+    static const uint8_t Zeros[Chunk] = {};
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (size_t at = 0; at < n && !Failed(); at += Chunk) {
+        const size_t length = n - at < Chunk ? n - at : Chunk;
+        uint8_t used = Saving() && std::memcmp(bytes + at, Zeros, length) != 0;
+        Peek(&used, 1);
+        if (used > 1) return Fail("a flag that is neither 0 nor 1");
+        if (used) Raw(bytes + at, length);
+        else if (Loading()) std::memset(bytes + at, 0, length);
+    }
+}
+
 void StateArchive::Blob(std::vector<uint8_t>& data, size_t limit) {
     uint32_t length = uint32_t(data.size());
     Peek(&length, sizeof length);

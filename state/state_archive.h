@@ -50,6 +50,9 @@ struct StateArchive {
     bool Since(uint16_t v) const { return Saving() || version >= v; }
 
     void Bytes(void* data, size_t n);
+    // Memory that is mostly zero (RAM a program has not used): each 4 KB
+    // that is all zero is stored as one byte.
+    void Sparse(void* data, size_t n);
     // Reading: passes over what is left of the section.
     void SkipRest();
 

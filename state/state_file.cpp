@@ -27,10 +27,18 @@ uint32_t Crc(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level, const PackedKind& kind) {
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, Packing packing, const PackedKind& kind) {
     uLongf packed = compressBound(uLong(payload.size()));
     std::vector<uint8_t> out(sizeof(Header) + packed);
-    compress2(out.data() + sizeof(Header), &packed, payload.data(), uLong(payload.size()), level);
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, packing == Packing::Quick ? Z_RLE : Z_DEFAULT_STRATEGY);
+    z.next_in = const_cast<uint8_t*>(payload.data());
+    z.avail_in = uInt(payload.size());
+    z.next_out = out.data() + sizeof(Header);
+    z.avail_out = uInt(packed);
+    deflate(&z, Z_FINISH);
+    packed = z.total_out;
+    deflateEnd(&z);
     Header h{};
     std::memcpy(h.magic, kind.magic, sizeof h.magic);
     h.version = StateFormatVersion;
@@ -71,8 +79,10 @@ bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload
 
 bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload, std::string& error,
                     const PackedKind& kind) {
-    const std::vector<uint8_t> packed = PackState(payload, Z_BEST_SPEED, kind);
-    if (ReplaceFileContent(path.c_str(), packed.data(), packed.size())) return true;
+    const std::vector<uint8_t> packed = PackState(payload, Packing::File, kind);
+    // Saved while the machine runs: the file is whole after a crash of the
+    // program, and the emulation does not wait for the disk.
+    if (ReplaceFileContent(path.c_str(), packed.data(), packed.size(), false)) return true;
     error = std::strerror(errno);
     return false;
 }

@@ -1,7 +1,8 @@
 // A state file: the magic "TAVOSTAT", the file format's version, then the
 // payload compressed with zlib, with its length and its CRC-32. Written into
-// a new file beside the target and renamed over it, so that a crash leaves
-// the old file or the new one, never half of one.
+// a new file beside the target and renamed over it, so that a crash of the
+// program leaves the old file or the new one, never half of one; the
+// emulation does not wait for the disk to have it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,9 +20,14 @@ struct PackedKind {
 constexpr PackedKind StateKind = {{'T', 'A', 'V', 'O', 'S', 'T', 'A', 'T'}, "Tavo state"};
 constexpr PackedKind ReplayKind = {{'T', 'A', 'V', 'O', 'R', 'P', 'L', 'Y'}, "Tavo replay"};
 
+// How hard the payload is compressed: files as small as a fast level makes
+// them; rewind's snapshots faster, runs of equal bytes only.
+enum class Packing { File, Quick };
+
 // The payload compressed and framed, as the file holds it (also what rewind
 // keeps in memory).
-std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, int level, const PackedKind& kind = StateKind);
+std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, Packing packing = Packing::File,
+                               const PackedKind& kind = StateKind);
 // The payload back; false with a message for a damaged, truncated, foreign or
 // newer file.
 bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error,

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <zlib.h>
 
 #include "machine/machine.h"
 #include "platform/platform.h"
@@ -27,7 +26,7 @@ bool LoadPayload(Machine& m, const std::vector<uint8_t>& payload, std::string& e
 }
 
 void TakeSnapshot(Machine& m) {
-    KeepSnapshot(m.state.rewind, m.host.FrameEvents, PackState(SaveMachineState(m), Z_BEST_SPEED),
+    KeepSnapshot(m.state.rewind, m.host.FrameEvents, PackState(SaveMachineState(m), Packing::Quick),
                  m.options.ifreq);
 }
 

@@ -49,7 +49,7 @@ void SerializeVideo(StateArchive& a, Machine& m) {
     a.Begin("VDP ", 1);
     a.Expect(v.VramSize, "the state has another amount of VRAM");
     a.Expect(v.V9958, "the state has another video chip");
-    a.Bytes(v.Vram, v.VramSize);
+    a.Sparse(v.Vram, v.VramSize);
     a.Field(v.VdpRegs);
     a.Field(v.VdpStatus);
     a.Field(v.VdpPalette);

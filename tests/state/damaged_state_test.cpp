@@ -71,13 +71,13 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
     };
     RunMachine(first);
     ASSERT_FALSE(payload.empty());
-    const std::vector<uint8_t> file = PackState(payload, 1);
+    const std::vector<uint8_t> file = PackState(payload);
 
     // A payload changed in place, packed again with a right checksum: the
     // damage is for the fields' checks to find.
     auto repacked = [](std::vector<uint8_t> p, const char* tag, size_t offset, uint8_t value) {
         p[SectionFields(p, tag) + offset] = value;
-        return PackState(p, 1);
+        return PackState(p);
     };
     std::vector<Damage> damages = {
         {"wrong magic", [](auto f, auto) { f[0] = 'X'; return f; }, "not a Tavo state"},
@@ -87,7 +87,7 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
         {"newer section",
          [](auto, auto p) {
              p[SectionFields(p, "VDP ") - 6] = 9;
-             return PackState(p, 1);
+             return PackState(p);
          },
          "written by a newer Tavo (section version 9) (section VDP )"},
         {"screen mode out of range",
@@ -104,7 +104,7 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
         {"section cut short",
          [](auto, auto p) {
              p.resize(SectionFields(p, "SND ") + 3);
-             return PackState(p, 1);
+             return PackState(p);
          },
          "the state ends early (section SND )"},
     };
