@@ -46,8 +46,9 @@ struct StateArchive {
     void Begin(const char* tag, uint16_t version);
     // Ends the section; reading, every byte of it must have been used.
     void End();
-    // Whether the section being read has the fields added in `version`.
-    bool Since(uint16_t v) const { return Saving() || version >= v; }
+    // Whether the section being read or written has the fields added in
+    // version `v`.
+    bool Since(uint16_t v) const { return version >= v; }
 
     void Bytes(void* data, size_t n);
     // Memory that is mostly zero (RAM a program has not used): each 4 KB

@@ -2,6 +2,7 @@
 // machine as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -63,14 +64,22 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
     const std::vector<std::string> arguments = {"-msx2", "-rom", "2", "-diska", disk, ProbeRom()};
 
     std::vector<uint8_t> payload;
+    size_t screenModeAt = 0;   // where the VDP's screen mode lies in the payload
     MachineRun first;
     first.arguments = arguments;
     first.frames = SaveFrame;
     first.atFrame = [&](Machine& m, int frame) {
-        if (frame == SaveFrame - 1) payload = SaveMachineState(m);
+        if (frame != SaveFrame - 1) return;
+        payload = SaveMachineState(m);
+        const int mode = m.vdp.ScreenMode;
+        m.vdp.ScreenMode = mode ^ 1;
+        const std::vector<uint8_t> other = SaveMachineState(m);
+        m.vdp.ScreenMode = mode;
+        screenModeAt = size_t(std::mismatch(payload.begin(), payload.end(), other.begin()).first - payload.begin());
     };
     RunMachine(first);
     ASSERT_FALSE(payload.empty());
+    ASSERT_LT(screenModeAt, payload.size());
     const std::vector<uint8_t> file = PackState(payload);
 
     // A payload changed in place, packed again with a right checksum: the
@@ -92,11 +101,8 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
          "written by a newer Tavo (section version 9) (section VDP )"},
         {"screen mode out of range",
          [&](auto, auto p) {
-             // VramSize and V9958 (two expected values), the VRAM, 64 + 16 +
-             // 48 bytes of registers, status and palette, then the port
-             // latches (2 + 2 + 1 + 1 + 4 + 1 + 1) and the screen mode.
-             const size_t vram = size_t(1) << 17;
-             return repacked(p, "VDP ", 16 + vram + 64 + 16 + 48 + 12, 77);
+             p[screenModeAt] = 77;
+             return PackState(p);
          },
          "a value out of its range (section VDP )"},
         {"mapper register past the RAM", [&](auto, auto p) { return repacked(p, "MEM ", 10, 0xF0); },
