@@ -108,34 +108,45 @@ TEST(SavedState, ContinuesByteForByteInANewProcess) {
 }
 
 // Saving, loading into another running machine and saving again gives the
-// same bytes: no field is lost or changed on the way.
-TEST(SavedState, LoadedMachineSavesTheSameBytes) {
+// same bytes; and that machine, which had run on to another place of the
+// program before it loaded, then runs on exactly as the first one did. A
+// field the state leaves out keeps the value of the other place and shows up
+// in a later section (the RAM, the VRAM, the chips' registers).
+TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
+    constexpr int OtherPlace = SaveFrame + 137;   // where the second machine loads
     const std::string dir = MakeScratchDirectory("state");
     MakeMedia(dir);
     for (const Probe& p : {Probes[0], Probes[4], Probes[8]}) {
-        std::vector<uint8_t> saved;
+        SCOPED_TRACE(p.model);
+        std::vector<uint8_t> saved, later;
         MachineRun first;
         first.arguments = {p.model, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape", dir + "/tape.cas",
                            ProbeRom(p.mapper)};
-        first.frames = SaveFrame;
+        first.frames = SaveFrame + FramesAfter;
         first.atFrame = [&](Machine& m, int frame) {
-            if (frame == SaveFrame - 1) saved = SaveMachineState(m);
+            if (frame == SaveFrame) saved = SaveMachineState(m);
+            if (frame == SaveFrame + FramesAfter) later = SaveMachineState(m);
         };
         RunMachine(first);
         ASSERT_FALSE(saved.empty());
+        ASSERT_FALSE(later.empty());
 
-        std::vector<uint8_t> again;
+        std::vector<uint8_t> again, laterAgain;
         std::string error;
         MachineRun second;
         second.arguments = first.arguments;
-        second.frames = 3;
+        second.frames = OtherPlace + FramesAfter;
         second.atFrame = [&](Machine& m, int frame) {
-            if (frame != 2) return;
-            ASSERT_TRUE(LoadMachineState(m, saved.data(), saved.size(), error)) << error;
-            again = SaveMachineState(m);
+            if (frame == OtherPlace) {
+                ASSERT_TRUE(LoadMachineState(m, saved.data(), saved.size(), error)) << error;
+                again = SaveMachineState(m);
+            }
+            if (frame == OtherPlace + FramesAfter) laterAgain = SaveMachineState(m);
         };
         RunMachine(second);
-        EXPECT_TRUE(again == saved) << p.model << ": " << FirstDifference(saved, again);
+        EXPECT_TRUE(again == saved) << FirstDifference(saved, again);
+        EXPECT_TRUE(laterAgain == later) << FirstDifference(later, laterAgain);
+        EXPECT_FALSE(later == saved);
     }
     std::filesystem::remove_all(dir);
 }
