@@ -7,6 +7,8 @@
 // - rewind: one snapshot (serialised and compressed in memory) as rewind
 //   takes it once per emulated second, as a share of a core at 100 % speed,
 //   and the memory that a minute of snapshots holds.
+// Each figure is given as wall time and as processor time: on a machine
+// shared with other work the wall time includes waiting for the processor.
 // "full" fills every RAM block with noise first: the worst case, a program
 // that uses all of its memory (the program itself stops making sense).
 //   build/bench/state_bench [RAM pages, default 8] [full]
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "bench/process_time.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
@@ -39,8 +42,18 @@ double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Wall and processor time of one operation.
+struct Timing {
+    double wall = 0, processor = 0;
+};
+
+struct Stopwatch {
+    double wall = Now(), processor = ProcessSeconds();
+    Timing Read() const { return {Now() - wall, ProcessSeconds() - processor}; }
+};
+
 struct Figures {
-    std::vector<double> save, load, snapshot;
+    std::vector<Timing> save, load, snapshot;
     size_t fileBytes = 0, payloadBytes = 0, rewindBytes = 0, snapshots = 0;
 };
 
@@ -55,18 +68,18 @@ struct Run {
 void Measure(Run& r, Machine& m) {
     std::string error;
     for (int i = 0; i < Repeats; i++) {
-        const double start = Now();
+        const Stopwatch watch;
         WriteStateFile(r.file, SaveMachineState(m), error);
-        r.f.save.push_back(Now() - start);
+        r.f.save.push_back(watch.Read());
     }
     r.f.fileBytes = std::filesystem::file_size(r.file);
     for (int i = 0; i < Repeats; i++) {
-        const double start = Now();
+        const Stopwatch watch;
         std::vector<uint8_t> payload;
         if (!ReadStateFile(r.file, payload, error) || !LoadMachineState(m, payload.data(), payload.size(), error))
             std::printf("load failed: %s\n", error.c_str());
         r.f.payloadBytes = payload.size();
-        r.f.load.push_back(Now() - start);
+        r.f.load.push_back(watch.Read());
     }
 }
 
@@ -83,9 +96,9 @@ void OnFrame(void* context, Machine& m) {
     if (r.frames == BusyFrame) Measure(r, m);
     // The work of a rewind snapshot, timed on its own once a second.
     if (r.frames % m.options.ifreq == 0) {
-        const double start = Now();
+        const Stopwatch watch;
         PackState(SaveMachineState(m), Packing::Quick);
-        r.f.snapshot.push_back(Now() - start);
+        r.f.snapshot.push_back(watch.Read());
     }
     if (r.frames >= r.limit) {
         r.f.rewindBytes = m.state.rewind.bytes;
@@ -104,10 +117,20 @@ std::string MakeMedia(const std::string& dir) {
     return dir;
 }
 
-void Print(const char* what, std::vector<double> times) {
+void Print(const char* what, const char* kind, std::vector<double> times) {
     std::sort(times.begin(), times.end());
-    std::printf("%s: median %.2f ms, fastest %.2f ms, slowest %.2f ms over %zu\n", what,
+    std::printf("%s, %s: median %.2f ms, fastest %.2f ms, slowest %.2f ms over %zu\n", what, kind,
                 times[times.size() / 2] * 1000, times.front() * 1000, times.back() * 1000, times.size());
+}
+
+void Print(const char* what, const std::vector<Timing>& timings) {
+    std::vector<double> wall, processor;
+    for (const Timing& t : timings) {
+        wall.push_back(t.wall);
+        processor.push_back(t.processor);
+    }
+    Print(what, "wall", wall);
+    Print(what, "processor", processor);
 }
 
 }  // namespace
@@ -145,7 +168,7 @@ int main(int argc, char** argv) {
     Print("load (read, check, load)", r.f.load);
     Print("rewind snapshot (serialise, compress)", r.f.snapshot);
     double total = 0;
-    for (double t : r.f.snapshot) total += t;
+    for (const Timing& t : r.f.snapshot) total += t.processor;
     std::printf("rewind: %.3f %% of a core at 100 %% speed (one snapshot per emulated second); "
                 "%zu snapshots hold %.2f MB (bound %.0f MB)\n",
                 total / double(r.f.snapshot.size()) * 100, r.f.snapshots, double(r.f.rewindBytes) / 1e6,
