@@ -28,7 +28,7 @@ struct PcSpeaker {
     uint64_t time = 0;
     uint64_t waveStart = 0;      // the timer restarts its wave when the gate rises
     // A tone of its own (the screenshot beep) plays until time reaches beepEnd.
-    uint32_t beepDivisor = 0;
+    uint32_t beepDivisor = 1;    // 1..PitClock: a period, never 0
     uint64_t beepStart = 0, beepEnd = 0;
     int32_t lastCone = 0;        // the cone's position at the previous sample
     int32_t filtered = 0;        // the DC-blocked output

@@ -9,6 +9,7 @@
 // state holds: what they play continues, but notes sounding at the save start
 // afresh. Everything else continues exactly.
 #include "machine/machine.h"
+#include "platform/pc_speaker.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "state/serializers.h"
@@ -195,10 +196,11 @@ static void Serialize(StateArchive& a, SoundBlasterCard& c) {
 static void Serialize(StateArchive& a, PcSpeaker& s) {
     a.Field(s.port61);
     a.Ranged(s.divisor, 1, 65536);
-    a.Field(s.rate);
+    // The rate the host renders at: time is counted in its units.
+    a.Expect(uint64_t(s.rate), "the state has another sound output rate");
     a.Field(s.time);
     a.Field(s.waveStart);
-    a.Field(s.beepDivisor);
+    a.Ranged(s.beepDivisor, 1, PitClock);
     a.Field(s.beepStart);
     a.Field(s.beepEnd);
     a.Field(s.lastCone);
