@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound/chip_backend.h"
+#include "sound/chip_lanes.h"
 
 #include <algorithm>
 
@@ -163,7 +164,7 @@ void WritePsg(Machine& m, uint8_t reg, uint8_t value) {
 void WriteScc(Machine& m, uint8_t reg, uint8_t value) {
     ChipBackend& b = Backend(m);
     if (!b.initialised || !b.sccOn) return;
-    if (b.sccLane < 0) b.sccLane = AddChipLane(m, SccSynth, EngineLevels.scc);
+    if (b.sccLane < 0) AttachSccLane(m);
     CatchUpChip(m, b.sccLane);
     SccWrite(m.sound.scc, reg, value);
 }
@@ -214,4 +215,16 @@ int ChipEngineRate(int soundrate) {
 
 void ChipBackendPsgRead(Machine& m) {
     CatchUpChip(m, Backend(m).psgLane);
+}
+
+void AttachSccLane(Machine& m) {
+    ChipBackend& b = Backend(m);
+    if (b.sccLane < 0) b.sccLane = AddChipLane(m, SccSynth, EngineLevels.scc);
+}
+
+void DetachSccLane(Machine& m) {
+    ChipBackend& b = Backend(m);
+    if (b.sccLane < 0) return;
+    RemoveLastChipLane(m);
+    b.sccLane = -1;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sound/chip_engine.h"
+#include "sound/chip_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,12 @@ int AddChipLane(Machine& m, const ChipSynth& synth, float level) {
     std::fill(lane.queue, lane.queue + silence, 0.0f);
     lane.queued = silence;
     return e.laneCount++;
+}
+
+void RemoveLastChipLane(Machine& m) {
+    ChipEngine& e = Engine(m);
+    if (e.laneCount == 0) return;
+    CloseResampler(e.lanes[--e.laneCount].resampler);
 }
 
 void CatchUpChip(Machine& m, int lane) {

@@ -11,12 +11,18 @@
 #include "machine/machine.h"
 #include "platform/pc_speaker.h"
 #include "platform/platform.h"
+#include "sound/chip_backend.h"
+#include "sound/chip_engine.h"
+#include "sound/chip_lanes.h"
+#include "sound/psg_chip.h"
+#include "sound/resampler.h"
+#include "sound/scc_chip.h"
 #include "sound/sound.h"
 #include "state/serializers.h"
 
 
 constexpr const SoundDriver* Drivers[] = {&SoundBlasterDriver, &PcSpeakerDriver, &AdlibDriver,
-                                          &GusDriver, &Awe32Driver};
+                                          &GusDriver, &Awe32Driver, &ChipEngineDriver};
 
 static int DriverIndex(const SoundDriver* d) {
     for (int i = 0; i < int(std::size(Drivers)); i++)
@@ -274,6 +280,80 @@ static void Serialize(StateArchive& a, Emu8000& e) {
     a.Field(e.voices);
 }
 
+// The MSX's own chips (-sound 6), stepped at their own rates.
+static void Serialize(StateArchive& a, PsgChip& p) {
+    a.Expect(uint64_t(p.type), "the state has another PSG");
+    a.Field(p.regs);
+    a.Field(p.toneCount);
+    for (uint8_t& out : p.toneOut) a.Ranged(out, 0, 1);
+    a.Ranged(p.noisePhase, 0, 1);
+    a.Field(p.noiseCount);
+    a.Ranged(p.noise, 0, 0x1FFFF);
+    a.Field(p.envCount);
+    a.Ranged(p.envStep, 0, p.type == PsgType::Ay8910 ? 15 : 31);
+    a.Field(p.envAttack);
+    a.Field(p.envHolding);
+}
+
+static void Serialize(StateArchive& a, SccChip& c) {
+    a.Field(c.waves);
+    a.Field(c.period);
+    a.Field(c.volume);
+    a.Field(c.enabled);
+    a.Field(c.deformation);
+    a.Field(c.count);
+    for (uint8_t& step : c.step) a.Ranged(step, 0, 31);
+}
+
+static void Serialize(StateArchive& a, ChipBackend& b) {
+    a.Expect(b.initialised, "the state was saved with another sound card");
+    for (int lane : {b.psgLane, b.oplLane, b.midiLane})
+        a.Expect(uint64_t(int64_t(lane)), "the state plays the chips on other lanes");
+    a.Field(b.sccOn);
+    a.Field(b.output);
+}
+
+// A lane: what its chip made and is still to be resampled, and what was
+// resampled and is still to be played. The resampler's own filter history
+// cannot be saved: it starts afresh after a load.
+static void Serialize(StateArchive& a, ChipLane& lane) {
+    a.Field(lane.level);
+    a.Field(lane.made);
+    const uint32_t pending = a.Length(uint32_t(lane.pending), LaneInputCapacity);
+    if (a.Loading()) lane.pending = int(pending);
+    a.Bytes(lane.input, size_t(pending) * sizeof lane.input[0]);
+    const uint32_t queued = a.Length(uint32_t(lane.queued), LaneQueueCapacity);
+    if (a.Loading()) {
+        lane.queueHead = 0;
+        lane.queued = int(queued);
+    }
+    a.Bytes(lane.queue + lane.queueHead, size_t(queued) * sizeof lane.queue[0]);
+    a.Field(lane.last);
+    a.Field(lane.shortfalls);
+}
+
+// The engine's lanes: those made at start, and the SCC's once the program
+// wrote the SCC (always the last); loading adds or removes the SCC's lane.
+static void SerializeChipEngine(StateArchive& a, Machine& m) {
+    ChipEngine& e = m.sound.engine;
+    ChipBackend& b = m.sound.chips;
+    a.Field(b);
+    a.Expect(e.running, "the state was saved with another sound card");
+    a.Expect(e.lineTickRate, "the state has another frame rate");
+    a.Expect(uint64_t(e.rate), "the state has another sound output rate");
+    const int startLanes = b.sccLane >= 0 ? e.laneCount - 1 : e.laneCount;
+    const bool scc = a.Length(b.sccLane >= 0, 1) != 0;
+    if (a.Loading() && scc) AttachSccLane(m);
+    if (a.Loading() && !scc) DetachSccLane(m);
+    if (a.Loading() && (b.sccLane >= 0) != scc) a.Fail("the SCC's sound could not be started");
+    a.Field(e.lineTicks);
+    a.Field(e.dcIn);
+    a.Field(e.dcOut);
+    a.Field(e.silenced);
+    const int lanes = startLanes + (scc ? 1 : 0);
+    for (int i = 0; i < lanes && i < MaxChipLanes; i++) a.Field(e.lanes[i]);
+}
+
 static void Serialize(StateArchive& a, PcSoundDevices& d) {
     a.Field(d.soundBlaster);
     a.Field(d.speaker);
@@ -289,7 +369,7 @@ void SerializeSound(StateArchive& a, Machine& m) {
     a.Begin("SND ", 1);
     a.Expect(uint64_t(DriverIndex(s.driver) + 1), "the state was saved with another sound card");
     for (int route : {s.soundBlaster.FmRoute, s.speaker.FmRoute, s.adlib.FmRoute, s.gus.FmRoute,
-                      s.awe32.FmRoute})
+                      s.awe32.FmRoute, s.chips.FmRoute})
         a.Expect(uint64_t(route), "the state plays the FM-PAC on another route");
     a.Ranged(s.MasterVolume, 0, 15);
     a.Field(s.soundBlaster);
@@ -299,6 +379,9 @@ void SerializeSound(StateArchive& a, Machine& m) {
     a.Field(s.awe32);
     a.Field(s.fmOpl);
     a.Field(s.fmMidi);
+    a.Field(s.psg);
+    a.Field(s.scc);
+    SerializeChipEngine(a, m);
     a.Field(s.stream);
     PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;
     a.Expect(devices != nullptr, "the state was saved with the PC's sound devices");
@@ -307,6 +390,12 @@ void SerializeSound(StateArchive& a, Machine& m) {
 }
 
 void RebuildSound(Machine& m) {
+    ChipEngine& e = m.sound.engine;
+    for (int i = 0; i < e.laneCount; i++) {
+        ChipLane& lane = e.lanes[i];
+        CloseResampler(lane.resampler);
+        OpenResampler(lane.resampler, double(lane.synth->clock) / lane.synth->divider, e.rate);
+    }
     PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;
     if (!devices) return;
     OplRestartSynth(devices->opl);

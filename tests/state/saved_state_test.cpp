@@ -50,16 +50,19 @@ struct Probe {
     const char* model;
     int mapper;
     const char* romType;   // Konami with SCC, ASCII 8 KB, ASCII 16 KB
+    const char* sound;     // the Sound Blaster's synthesis, or the chips synthesised
 };
 
 const Probe Probes[] = {
-    {"-msx1", 1, "2"}, {"-msx1", 2, "4"}, {"-msx1", 3, "5"},
-    {"-msx2", 1, "2"}, {"-msx2", 2, "4"}, {"-msx2", 3, "5"},
-    {"-msx2+", 1, "2"}, {"-msx2+", 2, "4"}, {"-msx2+", 3, "5"},
+    {"-msx1", 1, "2", "3"}, {"-msx1", 2, "4", "3"}, {"-msx1", 3, "5", "3"},
+    {"-msx2", 1, "2", "3"}, {"-msx2", 2, "4", "3"}, {"-msx2", 3, "5", "3"},
+    {"-msx2+", 1, "2", "3"}, {"-msx2+", 2, "4", "3"}, {"-msx2+", 3, "5", "3"},
+    {"-msx1", 1, "2", "6"}, {"-msx2", 1, "2", "6"}, {"-msx2+", 1, "2", "6"},
 };
 
 std::string ProbeArguments(const Probe& p, const std::string& media) {
-    return std::string(p.model) + " -rom " + p.romType + " " + media + " " + ProbeRom(p.mapper);
+    return std::string(p.model) + " -sound " + p.sound + " -rom " + p.romType + " " + media + " " +
+           ProbeRom(p.mapper);
 }
 
 // Where two payloads first differ: the section's tag and the offset in it.
@@ -101,7 +104,10 @@ TEST(SavedState, ContinuesByteForByteInANewProcess) {
         // something is playing.
         EXPECT_GT(after.size(), size_t(2 * 0.9 * WavRate * FramesAfter / 50));
         ASSERT_LE(after.size(), before.size());
-        EXPECT_TRUE(before.compare(before.size() - after.size(), after.size(), after) == 0);
+        // The chips synthesised are resampled by libsoxr, whose filter history
+        // a state cannot carry: after a load their sound is not yet the same.
+        if (std::string(p.sound) != "6")
+            EXPECT_TRUE(before.compare(before.size() - after.size(), after.size(), after) == 0);
         EXPECT_NE(after.find_first_not_of(after[0]), std::string::npos);
     }
     std::filesystem::remove_all(dir);
@@ -116,11 +122,11 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
     constexpr int OtherPlace = SaveFrame + 137;   // where the second machine loads
     const std::string dir = MakeScratchDirectory("state");
     MakeMedia(dir);
-    for (const Probe& p : {Probes[0], Probes[4], Probes[8]}) {
-        SCOPED_TRACE(p.model);
+    for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11]}) {
+        SCOPED_TRACE(std::string(p.model) + " -sound " + p.sound);
         std::vector<uint8_t> saved, later;
         MachineRun first;
-        first.arguments = {p.model, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape", dir + "/tape.cas",
+        first.arguments = {p.model, "-sound", p.sound, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape", dir + "/tape.cas",
                            ProbeRom(p.mapper)};
         first.frames = SaveFrame + FramesAfter;
         first.atFrame = [&](Machine& m, int frame) {
