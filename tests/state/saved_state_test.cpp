@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
+#include "state/state_service.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/run_program.h"
 
@@ -122,23 +123,24 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
     constexpr int OtherPlace = SaveFrame + 137;   // where the second machine loads
     const std::string dir = MakeScratchDirectory("state");
     MakeMedia(dir);
+    const std::string at = dir + "/at.state", later = dir + "/later.state", laterAgain = dir + "/again.state";
     for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11]}) {
         SCOPED_TRACE(std::string(p.model) + " -sound " + p.sound);
-        std::vector<uint8_t> saved, later;
+        // Saved and loaded as the hot keys do, at the end of the slice of
+        // the frame event.
         MachineRun first;
-        first.arguments = {p.model, "-sound", p.sound, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape", dir + "/tape.cas",
-                           ProbeRom(p.mapper)};
+        first.arguments = {p.model, "-sound", p.sound, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape",
+                           dir + "/tape.cas", ProbeRom(p.mapper)};
         first.frames = SaveFrame + FramesAfter;
         first.atFrame = [&](Machine& m, int frame) {
-            if (frame == SaveFrame) saved = SaveMachineState(m);
-            if (frame == SaveFrame + FramesAfter) later = SaveMachineState(m);
+            if (frame == SaveFrame) RequestStateSave(m, at);
+            if (frame == SaveFrame + FramesAfter - 1) RequestStateSave(m, later);
         };
         RunMachine(first);
-        ASSERT_FALSE(saved.empty());
-        ASSERT_FALSE(later.empty());
-
-        std::vector<uint8_t> again, laterAgain;
+        std::vector<uint8_t> saved, laterSaved, laterLoaded, again;
         std::string error;
+        ASSERT_TRUE(ReadStateFile(at, saved, error)) << error;
+
         MachineRun second;
         second.arguments = first.arguments;
         second.frames = OtherPlace + FramesAfter;
@@ -146,13 +148,16 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
             if (frame == OtherPlace) {
                 ASSERT_TRUE(LoadMachineState(m, saved.data(), saved.size(), error)) << error;
                 again = SaveMachineState(m);
+                RequestStateLoad(m, at);
             }
-            if (frame == OtherPlace + FramesAfter) laterAgain = SaveMachineState(m);
+            if (frame == OtherPlace + FramesAfter - 1) RequestStateSave(m, laterAgain);
         };
         RunMachine(second);
         EXPECT_TRUE(again == saved) << FirstDifference(saved, again);
-        EXPECT_TRUE(laterAgain == later) << FirstDifference(later, laterAgain);
-        EXPECT_FALSE(later == saved);
+        ASSERT_TRUE(ReadStateFile(later, laterSaved, error)) << error;
+        ASSERT_TRUE(ReadStateFile(laterAgain, laterLoaded, error)) << error;
+        EXPECT_TRUE(laterLoaded == laterSaved) << FirstDifference(laterSaved, laterLoaded);
+        EXPECT_FALSE(laterSaved == saved);
     }
     std::filesystem::remove_all(dir);
 }
