@@ -6,7 +6,8 @@
 ; - the PSG plays tone A under a continuous envelope and noise on B, with new
 ;   periods every frame;
 ; - the SCC's channel 1 changes its pitch and one sample of its wave;
-; - the FM-PAC's channel 0 plays a new note every eight frames;
+; - the FM-PAC's channel 0 plays a new note every eight frames, in rhythm
+;   mode with the bass drum, snare drum and high-hat keyed with it;
 ; - MSX2 and MSX2+: SCREEN 5 with a line interrupt at line 96 that changes
 ;   the backdrop colour; an HMMC transfer of 32 x 32 pixels is fed 64 bytes a
 ;   frame (so one is under way at almost every frame's end), and between two
@@ -272,6 +273,9 @@ tones1: ei
         ld      c, 20h          ; key off, then the next note with the key on
         xor     a
         call    fm
+        ld      c, 0Eh          ; rhythm mode, its five sounds off
+        ld      a, 20h
+        call    fm
         ld      c, 30h          ; instrument 3, full volume
         ld      a, 30h
         call    fm
@@ -283,8 +287,17 @@ tones1: ei
         and     1Fh
         add     a, 0A0h
         call    fm
+        ld      c, 17h          ; the high-hat's and snare drum's pitch
+        ld      a, b
+        call    fm
+        ld      c, 27h          ; block 2
+        ld      a, 05h
+        call    fm
         ld      c, 20h
         ld      a, 18h
+        call    fm
+        ld      c, 0Eh          ; the bass drum, snare drum and high-hat on
+        ld      a, 39h
 fm:     push    af
         ld      a, c
         out     (7Ch), a

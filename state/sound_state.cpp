@@ -18,6 +18,7 @@
 #include "sound/resampler.h"
 #include "sound/scc_chip.h"
 #include "sound/sound.h"
+#include "sound/ym2413.h"
 #include "state/serializers.h"
 
 
@@ -305,9 +306,48 @@ static void Serialize(StateArchive& a, SccChip& c) {
     for (uint8_t& step : c.step) a.Ranged(step, 0, 31);
 }
 
+// The YM2413: its registers and what was decoded from them, kept as the
+// chip's writes left them (a later write decodes only its own channel).
+static void Serialize(StateArchive& a, Ym2413Operator& o) {
+    a.Ranged(o.phase, 0, 0x7FFFF);
+    a.Ranged(o.envelope, 0, 127);
+    a.Enum(o.state, int(Ym2413Eg::Release) + 1);
+    a.Field(o.key);
+    a.Field(o.releases);
+    a.Field(o.step);
+    a.Field(o.multiple);
+    a.Field(o.am);
+    a.Field(o.vibrato);
+    a.Field(o.sustained);
+    a.Field(o.keyScaleRate);
+    a.Field(o.halfSine);
+    for (uint8_t* rate : {&o.attack, &o.decay, &o.sustainLevel, &o.release}) a.Ranged(*rate, 0, 15);
+    a.Field(o.rateScale);
+    a.Field(o.level);
+}
+
+static void Serialize(StateArchive& a, Ym2413Channel& c) {
+    a.Field(c.mod);
+    a.Field(c.car);
+    a.Field(c.feedback);
+    a.Ranged(c.fnumber, 0, 511);   // its top bits index the key scale table
+    a.Ranged(c.block, 0, 7);       // a shift
+    a.Ranged(c.feedbackShift, 0, 7);
+    a.Field(c.sustainOn);
+}
+
+static void Serialize(StateArchive& a, Ym2413& y) {
+    a.Field(y.regs);
+    a.Field(y.channels);
+    a.Field(y.counter);
+    a.Ranged(y.noise, 0, 0x7FFFFF);
+    a.Ranged(y.amLevel, 0, 13);
+    a.Field(y.rhythm);
+}
+
 static void Serialize(StateArchive& a, ChipBackend& b) {
     a.Expect(b.initialised, "the state was saved with another sound card");
-    for (int lane : {b.psgLane, b.oplLane, b.midiLane})
+    for (int lane : {b.psgLane, b.ym2413Lane, b.oplLane, b.midiLane})
         a.Expect(uint64_t(int64_t(lane)), "the state plays the chips on other lanes");
     a.Field(b.sccOn);
     a.Field(b.output);
@@ -381,6 +421,7 @@ void SerializeSound(StateArchive& a, Machine& m) {
     a.Field(s.fmMidi);
     a.Field(s.psg);
     a.Field(s.scc);
+    a.Field(s.ym2413);
     SerializeChipEngine(a, m);
     a.Field(s.stream);
     PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;

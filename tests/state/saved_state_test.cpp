@@ -3,12 +3,16 @@
 // FM-PAC, the MegaROM mapper and the disk busy at every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
 #include <random>
 
 #include "machine/machine.h"
+#include "sound/psg_chip.h"
+#include "sound/scc_chip.h"
+#include "sound/ym2413.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
@@ -21,6 +25,7 @@ constexpr int SaveFrame = 240;   // C-BIOS has started the cartridge by then
 constexpr int FramesAfter = 60;
 constexpr int WavHeader = 44;
 constexpr double WavRate = 22222;
+constexpr time_t ClockStart = 1700000000;
 
 std::string ProbeRom(int mapper) {
     return std::string(TAVO_TEST_ROM_DIR) + "/state_probe" + std::to_string(mapper) + ".rom";
@@ -52,18 +57,45 @@ struct Probe {
     int mapper;
     const char* romType;   // Konami with SCC, ASCII 8 KB, ASCII 16 KB
     const char* sound;     // the Sound Blaster's synthesis, or the chips synthesised
+    const char* fmpac;     // the FM-PAC: none, or its YM2413 (on the PC cards, their OPL)
+    // Whether the sound continues byte for byte: not through the libraries
+    // whose inner state a state cannot carry (the OPL, libsoxr's resamplers).
+    bool exactSound;
 };
 
 const Probe Probes[] = {
-    {"-msx1", 1, "2", "3"}, {"-msx1", 2, "4", "3"}, {"-msx1", 3, "5", "3"},
-    {"-msx2", 1, "2", "3"}, {"-msx2", 2, "4", "3"}, {"-msx2", 3, "5", "3"},
-    {"-msx2+", 1, "2", "3"}, {"-msx2+", 2, "4", "3"}, {"-msx2+", 3, "5", "3"},
-    {"-msx1", 1, "2", "6"}, {"-msx2", 1, "2", "6"}, {"-msx2+", 1, "2", "6"},
+    {"-msx1", 1, "2", "3", "0", true},  {"-msx1", 2, "4", "3", "0", true},  {"-msx1", 3, "5", "3", "0", true},
+    {"-msx2", 1, "2", "3", "0", true},  {"-msx2", 2, "4", "3", "0", true},  {"-msx2", 3, "5", "3", "0", true},
+    {"-msx2+", 1, "2", "3", "0", true}, {"-msx2+", 2, "4", "3", "0", true}, {"-msx2+", 3, "5", "3", "0", true},
+    {"-msx1", 1, "2", "6", "4", false}, {"-msx2", 1, "2", "6", "4", false}, {"-msx2+", 1, "2", "6", "4", false},
+    {"-msx2+", 1, "2", "3", "4", false},
 };
 
+std::vector<std::string> ProbeOptions(const Probe& p) {
+    return {p.model, "-sound", p.sound, "-fmpac", p.fmpac, "-rom", p.romType};
+}
+
 std::string ProbeArguments(const Probe& p, const std::string& media) {
-    return std::string(p.model) + " -sound " + p.sound + " -rom " + p.romType + " " + media + " " +
-           ProbeRom(p.mapper);
+    std::string arguments;
+    for (const std::string& option : ProbeOptions(p)) arguments += option + " ";
+    return arguments + media + " " + ProbeRom(p.mapper);
+}
+
+// What the chips synthesised play next, from copies of them: a field that
+// only their sound shows (a phase, a feedback, the noise) differs here.
+constexpr int ChipSamplesAhead = 30000;
+
+std::vector<float> ChipsAhead(const Machine& m) {
+    std::vector<float> out(3 * ChipSamplesAhead);
+    PsgChip psg = m.sound.psg;
+    SccChip scc = m.sound.scc;
+    Ym2413 ym2413 = m.sound.ym2413;
+    PsgGenerate(psg, out.data(), ChipSamplesAhead);
+    SccGenerate(scc, out.data() + ChipSamplesAhead, ChipSamplesAhead);
+    std::vector<int32_t> fm(ChipSamplesAhead);
+    Ym2413Render(ym2413, fm.data(), ChipSamplesAhead, 1);
+    std::copy(fm.begin(), fm.end(), out.begin() + 2 * ChipSamplesAhead);
+    return out;
 }
 
 // Where two payloads first differ: the section's tag and the offset in it.
@@ -105,10 +137,9 @@ TEST(SavedState, ContinuesByteForByteInANewProcess) {
         // something is playing.
         EXPECT_GT(after.size(), size_t(2 * 0.9 * WavRate * FramesAfter / 50));
         ASSERT_LE(after.size(), before.size());
-        // The chips synthesised are resampled by libsoxr, whose filter history
-        // a state cannot carry: after a load their sound is not yet the same.
-        if (std::string(p.sound) != "6")
+        if (p.exactSound) {
             EXPECT_TRUE(before.compare(before.size() - after.size(), after.size(), after) == 0);
+        }
         EXPECT_NE(after.find_first_not_of(after[0]), std::string::npos);
     }
     std::filesystem::remove_all(dir);
@@ -118,24 +149,34 @@ TEST(SavedState, ContinuesByteForByteInANewProcess) {
 // same bytes; and that machine, which had run on to another place of the
 // program before it loaded, then runs on exactly as the first one did. A
 // field the state leaves out keeps the value of the other place and shows up
-// in a later section (the RAM, the VRAM, the chips' registers).
+// in a later section (the RAM, the VRAM, the chips' registers) or in what
+// the chips synthesised play next.
 TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
     constexpr int OtherPlace = SaveFrame + 137;   // where the second machine loads
     const std::string dir = MakeScratchDirectory("state");
     MakeMedia(dir);
     const std::string at = dir + "/at.state", later = dir + "/later.state", laterAgain = dir + "/again.state";
-    for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11]}) {
-        SCOPED_TRACE(std::string(p.model) + " -sound " + p.sound);
+    for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11], Probes[12]}) {
+        SCOPED_TRACE(ProbeArguments(p, ""));
         // Saved and loaded as the hot keys do, at the end of the slice of
         // the frame event.
+        std::vector<float> ahead, aheadAgain, directAhead, directAheadAgain;
+        std::vector<uint8_t> direct;
         MachineRun first;
-        first.arguments = {p.model, "-sound", p.sound, "-rom", p.romType, "-diska", dir + "/disk.dsk", "-tape",
-                           dir + "/tape.cas", ProbeRom(p.mapper)};
+        first.arguments = ProbeOptions(p);
+        first.arguments.insert(first.arguments.end(),
+                               {"-diska", dir + "/disk.dsk", "-tape", dir + "/tape.cas", ProbeRom(p.mapper)});
         first.frames = SaveFrame + FramesAfter;
+        first.clockStart = ClockStart;   // the probe reads the clock chip's seconds
         first.atFrame = [&](Machine& m, int frame) {
-            if (frame == SaveFrame) RequestStateSave(m, at);
+            if (frame == SaveFrame) {
+                RequestStateSave(m, at);
+                direct = SaveMachineState(m);
+                directAhead = ChipsAhead(m);
+            }
             if (frame == SaveFrame + FramesAfter - 1) RequestStateSave(m, later);
         };
+        first.atEnd = [&](Machine& m) { ahead = ChipsAhead(m); };
         RunMachine(first);
         std::vector<uint8_t> saved, laterSaved, laterLoaded, again;
         std::string error;
@@ -143,21 +184,34 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
 
         MachineRun second;
         second.arguments = first.arguments;
+        second.clockStart = ClockStart + 3600;   // replaced by the state's
         second.frames = OtherPlace + FramesAfter;
         second.atFrame = [&](Machine& m, int frame) {
             if (frame == OtherPlace) {
+                // The chips' sound right after a load.
+                ASSERT_TRUE(LoadMachineState(m, direct.data(), direct.size(), error)) << error;
+                directAheadAgain = ChipsAhead(m);
                 ASSERT_TRUE(LoadMachineState(m, saved.data(), saved.size(), error)) << error;
                 again = SaveMachineState(m);
                 RequestStateLoad(m, at);
             }
             if (frame == OtherPlace + FramesAfter - 1) RequestStateSave(m, laterAgain);
         };
+        second.atEnd = [&](Machine& m) { aheadAgain = ChipsAhead(m); };
         RunMachine(second);
         EXPECT_TRUE(again == saved) << FirstDifference(saved, again);
         ASSERT_TRUE(ReadStateFile(later, laterSaved, error)) << error;
         ASSERT_TRUE(ReadStateFile(laterAgain, laterLoaded, error)) << error;
         EXPECT_TRUE(laterLoaded == laterSaved) << FirstDifference(laterSaved, laterLoaded);
         EXPECT_FALSE(laterSaved == saved);
+        EXPECT_TRUE(directAheadAgain == directAhead);
+        EXPECT_TRUE(aheadAgain == ahead);
+        // The chips synthesised all sound (the FM-PAC's YM2413 in rhythm mode).
+        for (int chip = 0; chip < 3 && std::string(p.sound) == "6"; chip++) {
+            EXPECT_TRUE(std::any_of(ahead.begin() + chip * ChipSamplesAhead, ahead.begin() + (chip + 1) * ChipSamplesAhead,
+                                    [](float v) { return v != 0; }))
+                << "chip " << chip << " is silent";
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -50,6 +50,7 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
     hooks.sliceEndsOneByOne = run.sliceEndsOneByOne;
+    hooks.clockStart = run.clockStart;
 
     std::vector<std::string> args = {"tavo", "-sync", "0", "-uperiod", "1"};
     args.insert(args.end(), run.arguments.begin(), run.arguments.end());

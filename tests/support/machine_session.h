@@ -4,6 +4,7 @@
 // The tests capture its output; the fuzz targets throw it away.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct MachineRun {
     int frames = 300;
     // What the user presses at the start prompt: Space starts, Esc cancels.
     std::vector<uint8_t> startKeys = {0x39, 0xB9};
+    // Non-zero: the clock chip shows this moment plus the frames run, so
+    // that runs repeat; zero: the host's time.
+    time_t clockStart = 0;
     // Called at every frame interrupt with the frame number (1, 2, ...).
     std::function<void(Machine&, int)> atFrame;
     // Called when the run ended, before the machine is torn down.
