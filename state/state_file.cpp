@@ -81,10 +81,9 @@ bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload
                     const PackedKind& kind) {
     const std::vector<uint8_t> packed = PackState(payload, Packing::File, kind);
     // Saved while the machine runs: the file is whole after a crash of the
-    // program, and the emulation does not wait for the disk.
-    if (ReplaceFileContent(path.c_str(), packed.data(), packed.size(), false)) return true;
-    error = std::strerror(errno);
-    return false;
+    // program, and the emulation does not wait for the disk. A link or
+    // another user's file at the name is refused, never written through.
+    return ReplaceFileContent(path.c_str(), packed.data(), packed.size(), false, &error);
 }
 
 bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error,
