@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The files Tavo creates for the user (dumps, screenshots, sound log, WAV,
-// printer output, CMOS.ROM) are never written through a symbolic link that
+// printer output, CMOS.ROM, states, replays) are never written through a symbolic link that
 // someone planted, and never take another user's file over.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -67,23 +67,26 @@ TEST(OutputFiles, PlantedLinksAreNeverWrittenThrough) {
     fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
     const fs::path profile = dir / "profile";
     std::ofstream(profile) << "the user's own file\n";
-    for (const char* name : {"VDP", "out.wav", "snd.log", "print.txt", "shot.bmp"}) PlantLink(profile, dir / name);
+    for (const char* name : {"VDP", "out.wav", "snd.log", "print.txt", "shot.bmp", "s.state", "r.replay"})
+        PlantLink(profile, dir / name);
     PlantLink(dir / "not-yet-there", dir / "pp");
     fs::copy_file(std::string(TAVO_TEST_ROM_DIR) + "/printer_out.rom", dir / "game.rom");
 
     // F6 held for three frames, F8 once.
     const ProgramResult r = RunCommand("timeout -s KILL 60 '" TAVO_BINARY_DIR "/tavo-headless' --frames 40 "
                                        "--press 5:40:3 --press 20:42:1 --wav out.wav --screenshot shot.bmp "
-                                       "-logsnd snd.log -printer print.txt game.rom",
+                                       "--save-state 30:s.state --record r.replay -logsnd snd.log -printer print.txt game.rom",
                                        dir.string());
     EXPECT_EQ(r.status, 1) << "the --wav and --screenshot files were not written\n" << r.output;
     for (const char* message : {"Cannot write VDP: it is a symbolic link\n", "Cannot write pp: it is a symbolic link\n",
                                 "Cannot write out.wav: it is a symbolic link\n", "Cannot write shot.bmp\n",
                                 "Logging soundtrack to snd.log...FAILED (it is a symbolic link)\n",
-                                "Redirecting printer output to print.txt...FAILED (it is a symbolic link)\n"})
+                                "Redirecting printer output to print.txt...FAILED (it is a symbolic link)\n",
+                                "Cannot save the state to s.state: it is a symbolic link\n",
+                                "Cannot write the replay r.replay: it is a symbolic link\n"})
         EXPECT_EQ(Count(r.output, message), 1u) << message << r.output;
     EXPECT_EQ(ReadText(profile), "the user's own file\n");
-    for (const char* name : {"VDP", "pp", "out.wav", "snd.log", "print.txt", "shot.bmp"})
+    for (const char* name : {"VDP", "pp", "out.wav", "snd.log", "print.txt", "shot.bmp", "s.state", "r.replay"})
         EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
     EXPECT_FALSE(fs::exists(dir / "not-yet-there"));
     EXPECT_TRUE(fs::exists(dir / "Tavo0000.bmp")) << "the screenshot itself has a fresh name";
