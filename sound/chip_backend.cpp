@@ -222,9 +222,27 @@ void AttachSccLane(Machine& m) {
     if (b.sccLane < 0) b.sccLane = AddChipLane(m, SccSynth, EngineLevels.scc);
 }
 
-void DetachSccLane(Machine& m) {
+bool PrepareLaneResamplers(Machine& m, LaneResamplers& prepared) {
+    const ChipEngine& e = m.sound.engine;
+    if (!e.running) return true;
+    const int lanes = Backend(m).sccLane >= 0 ? e.laneCount - 1 : e.laneCount;
+    for (int i = 0; i <= lanes && i < MaxChipLanes; i++) {
+        const ChipSynth& synth = i < lanes ? *e.lanes[i].synth : SccSynth;
+        if (!OpenResampler(prepared.lanes[i], double(synth.clock) / synth.divider, e.rate)) return false;
+    }
+    return true;
+}
+
+void SetSccLane(Machine& m, bool present) {
     ChipBackend& b = Backend(m);
-    if (b.sccLane < 0) return;
-    RemoveLastChipLane(m);
-    b.sccLane = -1;
+    if (present && b.sccLane < 0) b.sccLane = AddLoadedChipLane(m, SccSynth, EngineLevels.scc);
+    if (!present && b.sccLane >= 0) {
+        RemoveLastChipLane(m);
+        b.sccLane = -1;
+    }
+}
+
+void AdoptLaneResamplers(Machine& m, LaneResamplers& prepared) {
+    ChipEngine& e = m.sound.engine;
+    for (int i = 0; i < e.laneCount; i++) SwapResamplers(e.lanes[i].resampler, prepared.lanes[i]);
 }

@@ -172,6 +172,16 @@ int AddChipLane(Machine& m, const ChipSynth& synth, float level) {
     return e.laneCount++;
 }
 
+int AddLoadedChipLane(Machine& m, const ChipSynth& synth, float level) {
+    ChipEngine& e = Engine(m);
+    if (!e.running || e.laneCount == MaxChipLanes) return -1;
+    ChipLane& lane = e.lanes[e.laneCount];
+    CloseResampler(lane.resampler);
+    lane.synth = &synth;
+    lane.level = level;
+    return e.laneCount++;
+}
+
 void RemoveLastChipLane(Machine& m) {
     ChipEngine& e = Engine(m);
     if (e.laneCount == 0) return;

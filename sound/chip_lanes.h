@@ -1,11 +1,33 @@
 // The engine's lanes as a loaded state needs them. The SCC's lane joins the
 // engine when the program first writes the SCC, always as the last lane; a
 // state brings it along or takes it away.
+//
+// A load changes nothing of the running machine unless it can finish: the
+// resamplers of the lanes the state may have are made first, the load then
+// sets the SCC's lane without touching a resampler, and at its end every
+// lane takes its new resampler (the old ones' history belongs to the sound
+// before the load).
 #pragma once
+
+#include "sound/chip_engine.h"
+#include "sound/resampler.h"
 
 struct Machine;
 
+struct LaneResamplers {
+    Resampler lanes[MaxChipLanes];
+};
+
+// A resampler for each lane the engine has without the SCC's, and one for
+// the SCC's lane after them; false when one cannot be made.
+bool PrepareLaneResamplers(Machine& m, LaneResamplers& prepared);
+// The SCC's lane there or not, its resampler still to come.
+void SetSccLane(Machine& m, bool present);
+// Every lane takes its prepared resampler.
+void AdoptLaneResamplers(Machine& m, LaneResamplers& prepared);
+
 void AttachSccLane(Machine& m);
-void DetachSccLane(Machine& m);
+// A lane joining for a load, which gives it its fields and its resampler.
+int AddLoadedChipLane(Machine& m, const ChipSynth& synth, float level);
 // The last lane leaves the engine.
 void RemoveLastChipLane(Machine& m);

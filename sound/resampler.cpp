@@ -4,6 +4,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <utility>
 
 Resampler::~Resampler() {
     CloseResampler(*this);
@@ -28,6 +29,11 @@ void CloseResampler(Resampler& r) {
     if (r.handle) soxr_delete(r.handle);
     r.handle = nullptr;
     r.open = false;
+}
+
+void SwapResamplers(Resampler& a, Resampler& b) {
+    std::swap(a.handle, b.handle);
+    std::swap(a.open, b.open);
 }
 
 int Resample(Resampler& r, const float* in, int n, float* out, int capacity) {

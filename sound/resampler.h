@@ -21,6 +21,8 @@ struct Resampler {
 // False when the library cannot make the converter.
 bool OpenResampler(Resampler& r, double inputRate, double outputRate);
 void CloseResampler(Resampler& r);
+// Exchanges two converters with their histories.
+void SwapResamplers(Resampler& a, Resampler& b);
 // Converts the n samples of in; returns how many output samples it wrote
 // (at most capacity; the caller gives room for n x output rate / input rate
 // plus what was held back).

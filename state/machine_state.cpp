@@ -45,11 +45,16 @@ bool LoadMachineState(Machine& m, const uint8_t* data, size_t size, std::string&
         error = check.error;
         return false;
     }
+    SoundResources sound;
+    if (!PrepareSound(m, sound)) {
+        error = "the sound's resamplers could not be made";
+        return false;
+    }
     StateArchive load = Reader(ArchiveMode::Load, data, size);
     SerializeMachine(load, m);
     RebuildMemory(m);
     RebuildVideo(m);
-    RebuildSound(m);
+    RebuildSound(m, sound);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // sections they are grouped into. Every function serves saving, checking and
 // loading alike (state/state_archive.h).
 #pragma once
+#include "sound/chip_lanes.h"
 #include "state/state_archive.h"
 
 struct Machine;
@@ -22,7 +23,14 @@ void SerializeSound(StateArchive& a, Machine& m);
 void SerializeMedia(StateArchive& a, Machine& m);
 void SerializeHost(StateArchive& a, Machine& m);
 
+// Before loading a checked state: what the loaded machine needs and might
+// fail to get, made while the running machine is still untouched.
+struct SoundResources {
+    LaneResamplers resamplers;
+};
+bool PrepareSound(Machine& m, SoundResources& r);
+
 // After loading: the pointers and caches that follow from the loaded fields.
 void RebuildMemory(Machine& m);
 void RebuildVideo(Machine& m);
-void RebuildSound(Machine& m);
+void RebuildSound(Machine& m, SoundResources& r);

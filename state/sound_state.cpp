@@ -383,9 +383,9 @@ static void SerializeChipEngine(StateArchive& a, Machine& m) {
     a.Expect(uint64_t(e.rate), "the state has another sound output rate");
     const int startLanes = b.sccLane >= 0 ? e.laneCount - 1 : e.laneCount;
     const bool scc = a.Length(b.sccLane >= 0, 1) != 0;
-    if (a.Loading() && scc) AttachSccLane(m);
-    if (a.Loading() && !scc) DetachSccLane(m);
-    if (a.Loading() && (b.sccLane >= 0) != scc) a.Fail("the SCC's sound could not be started");
+    if (a.Checking() && scc && b.sccLane < 0 && e.laneCount == MaxChipLanes)
+        a.Fail("the SCC's sound could not be started");
+    if (a.Loading()) SetSccLane(m, scc);
     a.Field(e.lineTicks);
     a.Field(e.dcIn);
     a.Field(e.dcOut);
@@ -430,13 +430,12 @@ void SerializeSound(StateArchive& a, Machine& m) {
     a.End();
 }
 
-void RebuildSound(Machine& m) {
-    ChipEngine& e = m.sound.engine;
-    for (int i = 0; i < e.laneCount; i++) {
-        ChipLane& lane = e.lanes[i];
-        CloseResampler(lane.resampler);
-        OpenResampler(lane.resampler, double(lane.synth->clock) / lane.synth->divider, e.rate);
-    }
+bool PrepareSound(Machine& m, SoundResources& r) {
+    return PrepareLaneResamplers(m, r.resamplers);
+}
+
+void RebuildSound(Machine& m, SoundResources& r) {
+    AdoptLaneResamplers(m, r.resamplers);
     PcSoundDevices* devices = m.platform ? m.platform->soundDevices : nullptr;
     if (!devices) return;
     OplRestartSynth(devices->opl);

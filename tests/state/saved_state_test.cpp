@@ -215,3 +215,40 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// The SCC's lane of the chips synthesised joins at the program's first SCC
+// write: a state from before takes it away, a later one brings it back, each
+// lane with an open resampler.
+TEST(SavedState, LoadTakesAwayOrBringsBackTheSccLane) {
+    const std::string dir = MakeScratchDirectory("state");
+    MakeMedia(dir);
+    MachineRun run;
+    run.arguments = {"-msx2", "-sound", "6", "-rom", "2", "-diska", dir + "/disk.dsk", ProbeRom(1)};
+    run.frames = SaveFrame;
+    std::vector<uint8_t> early, late;
+    std::string error;
+    auto lanesOpen = [](const Machine& m) {
+        const ChipEngine& e = m.sound.engine;
+        return std::all_of(e.lanes, e.lanes + e.laneCount, [](const ChipLane& l) { return l.resampler.open; });
+    };
+    run.atFrame = [&](Machine& m, int frame) {
+        if (frame == 5) early = SaveMachineState(m);
+        if (frame != SaveFrame - 1) return;
+        const int lanes = m.sound.engine.laneCount;
+        ASSERT_GE(m.sound.chips.sccLane, 0);
+        late = SaveMachineState(m);
+        ASSERT_TRUE(LoadMachineState(m, early.data(), early.size(), error)) << error;
+        EXPECT_EQ(m.sound.chips.sccLane, -1);
+        EXPECT_EQ(m.sound.engine.laneCount, lanes - 1);
+        EXPECT_TRUE(lanesOpen(m));
+        EXPECT_TRUE(SaveMachineState(m) == early);
+        ASSERT_TRUE(LoadMachineState(m, late.data(), late.size(), error)) << error;
+        EXPECT_EQ(m.sound.chips.sccLane, lanes - 1);
+        EXPECT_EQ(m.sound.engine.laneCount, lanes);
+        EXPECT_TRUE(lanesOpen(m));
+        EXPECT_TRUE(SaveMachineState(m) == late);
+    };
+    RunMachine(run);
+    EXPECT_EQ(run.framesRun, SaveFrame);
+    std::filesystem::remove_all(dir);
+}
