@@ -31,6 +31,7 @@ void Serialize(StateArchive& a, StartOptions& o) {
     a.Ranged(o.adjust, 0, 3);
     a.Ranged(o.linedelay, 0, 212);
     a.Field(o.sprite);
+    a.Ranged(o.palette, 0, 2);
     a.Field(o.romType);
     for (std::string& name : o.cartridge) a.Text(name, PathLimit);
     for (std::string& name : o.disk) a.Text(name, PathLimit);
@@ -60,6 +61,7 @@ StartOptions StartOptionsOf(const Machine& m) {
     o.adjust = e.adjust;
     o.linedelay = e.linedelay;
     o.sprite = e.sprite;
+    o.palette = e.palette;
     o.romType[0] = e.romTypeA;
     o.romType[1] = e.romTypeB;
     for (int s = 0; s < 2; s++)
@@ -92,6 +94,7 @@ void ApplyStartOptions(const StartOptions& o, EmuOptions& e) {
     e.adjust = o.adjust;
     e.linedelay = o.linedelay;
     e.sprite = o.sprite;
+    e.palette = o.palette;
     e.romTypeA = o.romType[0];
     e.romTypeB = o.romType[1];
     e.romTypeChosen[0] = e.romTypeChosen[1] = true;   // as the first run found them

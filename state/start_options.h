@@ -14,7 +14,7 @@ struct Machine;
 struct StartOptions {
     uint8_t model = 1;
     int ram = 0, vram = 0, ifreq = 50, cpuspeed = 100;
-    int adjust = 0, linedelay = 3, sprite = 0;
+    int adjust = 0, linedelay = 3, sprite = 0, palette = 0;
     uint8_t romType[2] = {};
     std::string cartridge[2];   // empty: none
     std::string disk[2];

@@ -1,5 +1,6 @@
-// The VDP: VRAM, registers, status, palette, port latches, line timing and a
-// CPU transfer of the command engine under way; and the picture the
+// The VDP: VRAM, registers, status, palette (or the TMS9918's fixed colours),
+// port latches, line timing, a CPU transfer of the command engine under way
+// and the time the command under way still takes; and the picture the
 // renderers are drawing with the PC palette entries it uses, so that the
 // frames after a load come out byte for byte as they would have.
 #include <algorithm>
@@ -14,6 +15,10 @@
 
 constexpr int LinesPerFrame = 313;
 constexpr int LongestStall = LinesPerFrame * TicksPerLine;
+// A command's bytes or pixels: 512 x 1024 at the most; the cycles carried
+// between two line ticks stay below one unit's cost.
+constexpr int LongestCommand = 512 * 1024;
+constexpr int LargestCredit = 1 << 16;
 
 static void Serialize(StateArchive& a, TransferState& t) {
     a.Field(t.command);
@@ -35,6 +40,13 @@ static void Serialize(StateArchive& a, TransferState& t) {
             screen = i;
     a.Ranged(screen, 0, 3);
     if (a.Loading()) t.geometry = CommandGeometries[screen];
+}
+
+// The time the command under way still holds CE (or TR) for.
+static void Serialize(StateArchive& a, CommandClock& c) {
+    a.Ranged(c.units, 0, LongestCommand);
+    a.Ranged(c.credit, 0, LargestCredit);
+    a.Ranged(c.speed, 0, 15);
 }
 
 static void Serialize(StateArchive& a, PaletteEntry& e) {
@@ -83,6 +95,8 @@ void SerializeVideo(StateArchive& a, Machine& m) {
     a.Field(v.VBlankCount);
     a.Field(v.ChangeCount);
     a.Field(v.transfer);
+    a.Field(v.commandTime);
+    a.Field(v.Tms9918Palette);
     a.End();
 }
 
@@ -106,6 +120,16 @@ void SerializeScreen(StateArchive& a, Machine& m) {
     a.Ranged(s.PixelShrink, 1, 2);
     for (int& index : s.ColourIndex) a.Ranged(index, 0, 255);
     if (s.FrameBuffer) a.Bytes(s.FrameBuffer.get(), FrameBufferSize);
+    // Rows drawn in true colour (the YJK screens): each row's flag, and the
+    // pixels of the rows shown so.
+    for (int row = 0; row < MaxBufferRows && !a.Failed(); row++) {
+        const bool shown = a.Length(s.TrueColourRow[row] ? 1 : 0, 1) != 0;
+        if (a.Loading()) s.TrueColourRow[row] = shown;
+        if (!shown) continue;
+        if (!s.TrueColour || size_t(row + 1) * width > size_t(FrameBufferSize))
+            a.Fail("a row in true colour outside the picture");
+        else a.Bytes(s.TrueColour.get() + size_t(row) * width, width * sizeof(uint32_t));
+    }
     a.Field(s.DacShadow);
     for (int& count : s.RefCount) a.Ranged(count, 0, 1 << 20);
     for (int& state : s.BankState) a.Ranged(state, 0, 3);
