@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saved states and rewind on a busy machine: our probe cartridge (every chip
 // at work, a disk and a tape read every frame) on an MSX2+ run by the
 // headless host. Prints

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; A MegaROM that keeps every chip of the machine busy at once, for the saved
 ; state tests: a state taken at any frame must carry everything the rest of
 ; the run depends on. Every frame (counted by its own interrupt handler):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's lanes as a loaded state needs them. The SCC's lane joins the
 // engine when the program first writes the SCC, always as the last lane; a
 // state brings it along or takes it away.

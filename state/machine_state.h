@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole machine as one payload of sections, and its way back in.
 #pragma once
 #include <cstdint>

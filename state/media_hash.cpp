@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "state/media_hash.h"
 
 #include <nettle/sha1.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-1 digests of the media a state refers to (nettle's implementation).
 #pragma once
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the machine is built from and what it holds: the start options, the
 // system ROMs and cartridges by their SHA-1, the disk images and the tape by
 // path and SHA-1 with the drives' and the tape's positions. Media are never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Slots, the RAM mapper with the RAM itself, the cartridges' bank registers
 // and the ROM blocks a program changed. The page table and the slot map are
 // rebuilt from the registers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O ports' latches and registers, the clock chip, and the host's side of
 // the keyboard and the timer as far as the emulation sees them: the keys held,
 // the latch that keeps short taps, and the phase of the ~291 Hz timer that

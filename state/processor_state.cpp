@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Z80: its registers and the cycle budget of the slice under way. The
 // cycle tables follow from the machine's start and are not saved.
 #include "cpu/z80.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input replays. A replay holds how its run began (the machine's options and
 // its whole state at that moment, media named by path and SHA-1) and every
 // input that reached the machine afterwards with its frame: the key bytes as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "state/rewind.h"
 
 void KeepSnapshot(RewindHistory& h, uint64_t frame, std::vector<uint8_t> packed, int frameRate) {

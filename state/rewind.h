@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rewind: a state kept every second of the last minute, compressed in memory
 // within a fixed budget; a step back loads the newest one that is at least
 // half a second old and forgets the newer ones.

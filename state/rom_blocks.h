@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every 8 KB block of the machine that is not RAM: the system ROMs, the
 // cartridge images, the choice page and the empty page.
 //

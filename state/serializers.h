@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field lists of the machine's structs, one function per struct, and the
 // sections they are grouped into. Every function serves saving, checking and
 // loading alike (state/state_archive.h).

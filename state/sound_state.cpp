@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound side: the back-end chosen at start (it must be the same), the
 // state of every back-end, the stream's clock and dither, and the PC's sound
 // devices the back-ends program. A back-end that was not started stays at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options that shape the machine, as a state or a replay stores them, so
 // that another run can build the same machine: model, memory, timing,
 // cartridges and their mapper types, disks, tape, sound and joystick. Files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One field list per struct, for both directions.
 //
 // A serializer names each field of its struct once: a.Field(v.ScanLine).

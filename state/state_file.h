@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A state file: the magic "TAVOSTAT", the file format's version, then the
 // payload compressed with zlib, with its length and its CRC-32. Written into
 // a new file beside the target and renamed over it, so that a crash of the

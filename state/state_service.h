@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and loading while the machine runs. Requests come at frame events
 // (hot keys, the automation runner, rewind, a replay) and are served at the
 // end of the processor slice, where the machine stands between two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VDP: VRAM, registers, status, palette (or the TMS9918's fixed colours),
 // port latches, line timing, a CPU transfer of the command engine under way
 // and the time the command under way still takes; and the picture the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saved states as the outside world could hand them to the program: a whole
 // state file (format, compression, checksum), or the machine's own state with
 // bytes changed behind the checksum, so that every field's check is reached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A replay recorded in the window: tavo on a virtual X display, keys sent
 // to it as a user types them (xdotool), recording started and stopped with
 // its hot key and a screenshot taken with F8 while it records. Replayed by

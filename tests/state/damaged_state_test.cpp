@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // States that must be refused, each with its reason, leaving the running
 // machine as it was.
 #include <gtest/gtest.h>

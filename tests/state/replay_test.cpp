@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input replays recorded by tavo-headless and played back by it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

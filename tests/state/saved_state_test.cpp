@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saved states of a busy machine: our probe cartridge keeps the VDP (a CPU
 // transfer under way, line interrupts), the PSG envelope, the SCC, the
 // FM-PAC, the MegaROM mapper and the disk busy at every frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's sections: an older section is read with the fields added
 // since left at their reset values, a newer one is refused, and every field's
 // range is checked before anything is loaded.
