@@ -49,9 +49,10 @@ TEST(WindowReplay, AReplayRecordedInTheWindowEndsWithItsScreenshot) {
     if (!StartVirtualDisplay(display, dir.path.string(), why)) GTEST_SKIP() << why;
 
     const std::string game = std::string(TAVO_TEST_DATA) + "/msx/msxlib-examples/games/examples/02snake/snake.rom";
-    // Every frame drawn, so that F8 takes the frame after it as headless does.
+    // Every frame drawn, so that F8 takes the frame after it as headless does;
+    // F8 writes the MSX screen as a BMP in both programs.
     Child tavo = StartOnDisplay(display, dir.path.string(), dir.File("tavo.txt"),
-                                {TAVO_BINARY_DIR "/tavo", "-uperiod", "1", "-msx1", game});
+                                {TAVO_BINARY_DIR "/tavo", "-uperiod", "1", "-shotformat", "bmp", "-msx1", game});
     ASSERT_TRUE(WaitForOutput(tavo, "any other key to start", TimeoutMs)) << OutputOf(tavo);
     Window window = 0;
     for (int waited = 0; !window && waited < TimeoutMs; waited += 100) {
@@ -89,7 +90,7 @@ TEST(WindowReplay, AReplayRecordedInTheWindowEndsWithItsScreenshot) {
 
     const std::string replayDir = dir.File("replayed");
     fs::create_directories(replayDir);
-    ProgramResult replayed = RunHeadless("-verbose 0 --replay ../Tavo0000.replay", replayDir);
+    ProgramResult replayed = RunHeadless("-verbose 0 -shotformat bmp --replay ../Tavo0000.replay", replayDir);
     ASSERT_EQ(replayed.status, 0) << replayed.output;
     Picture window_shot, replay_shot;
     ASSERT_TRUE(ReadBmp(dir.File("Tavo0000.bmp"), window_shot));
