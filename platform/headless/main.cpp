@@ -146,6 +146,10 @@ bool ReadReplay(Runner& r) {
         return false;
     }
     r.replaying = true;
+    // The run is as long as the recorded one: the same frames are drawn (a
+    // run with a frame count draws only its last ones, and which frames were
+    // drawn decides the PC palette entries the picture's colours took).
+    if (r.automation.frames < 0) r.automation.frames = r.replay.endFrame;
     return MediaPresent(r.replay.options, "play the replay", file);
 }
 
