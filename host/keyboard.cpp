@@ -57,11 +57,14 @@ constexpr uint8_t BackspaceKey = 0x0E, F5Key = 0x3F, F6Key = 0x40, F7Key = 0x41,
 // Right Ctrl with F5 saves into the current slot, with F7 loads it, with F6
 // picks the next slot; with Backspace it steps back; with F12 it starts or
 // stops recording a replay. A replay brings its own loads, so these do
-// nothing while one plays.
+// nothing while one plays, except what a save does to the sound.
 bool HandleStateKey(Machine& m, uint8_t code) {
     StateService& s = m.state;
     if (code != F5Key && code != F6Key && code != F7Key && code != BackspaceKey && code != F12Key) return false;
-    if (s.replay) return true;
+    if (s.replay) {
+        if (code == F5Key) s.replayedSave = s.requested = true;
+        return true;
+    }
     switch (code) {
     case F5Key: RequestStateSave(m, SlotFile(m, s.slot)); break;
     case F7Key: RequestStateLoad(m, SlotFile(m, s.slot)); break;

@@ -172,6 +172,22 @@ int AddChipLane(Machine& m, const ChipSynth& synth, float level) {
     return e.laneCount++;
 }
 
+bool RenewLaneResamplers(Machine& m) {
+    ChipEngine& e = Engine(m);
+    if (!e.running) return true;
+    Resampler fresh[MaxChipLanes];
+    for (int i = 0; i < e.laneCount; i++)
+        if (!OpenResampler(fresh[i], LaneRate(e.lanes[i]), e.rate)) return false;
+    for (int i = 0; i < e.laneCount; i++) {
+        ChipLane& lane = e.lanes[i];
+        Flush(e, lane);
+        float* out = QueueSpace(lane, LaneQueueCapacity / 2);
+        lane.queued += DrainResampler(lane.resampler, out, LaneQueueCapacity - lane.queueHead - lane.queued);
+        SwapResamplers(lane.resampler, fresh[i]);
+    }
+    return true;
+}
+
 int AddLoadedChipLane(Machine& m, const ChipSynth& synth, float level) {
     ChipEngine& e = Engine(m);
     if (!e.running || e.laneCount == MaxChipLanes) return -1;

@@ -27,6 +27,12 @@ void SetSccLane(Machine& m, bool present);
 // Every lane takes its prepared resampler.
 void AdoptLaneResamplers(Machine& m, LaneResamplers& prepared);
 
+// Every lane's converter gives what it holds back into the lane's queue and
+// is replaced by a new one, as a load replaces them: a saved machine and the
+// machine it was saved from then continue from the same converters. False
+// (the old converters kept) when a new one cannot be made.
+bool RenewLaneResamplers(Machine& m);
+
 void AttachSccLane(Machine& m);
 // A lane joining for a load, which gives it its fields and its resampler.
 int AddLoadedChipLane(Machine& m, const ChipSynth& synth, float level);

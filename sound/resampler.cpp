@@ -55,3 +55,15 @@ int Resample(Resampler& r, const float* in, int n, float* out, int capacity) {
     }
     return written;
 }
+
+int DrainResampler(Resampler& r, float* out, int capacity) {
+    if (!r.handle) return 0;
+    int written = 0;
+    while (written < capacity) {
+        size_t made = 0;
+        if (soxr_process(r.handle, nullptr, 0, nullptr, out + written, size_t(capacity - written), &made) || !made)
+            break;
+        written += int(made);
+    }
+    return written;
+}

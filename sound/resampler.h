@@ -27,3 +27,6 @@ void SwapResamplers(Resampler& a, Resampler& b);
 // (at most capacity; the caller gives room for n x output rate / input rate
 // plus what was held back).
 int Resample(Resampler& r, const float* in, int n, float* out, int capacity);
+// Ends the input: writes what the converter held back (at most capacity
+// samples) and returns how many. It takes no more input afterwards.
+int DrainResampler(Resampler& r, float* out, int capacity);

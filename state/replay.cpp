@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "state/replay.h"
 
+
 #include <cstdio>
 #include <ctime>
 
 #include "machine/machine.h"
+#include "sound/chip_lanes.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
@@ -78,6 +80,8 @@ void StartRecording(Machine& m, const std::string& file) {
     s->file = file;
     s->origin = m.host.FrameEvents;
     s->log.options = StartOptionsOf(m);
+    // The chips' converters start afresh, as in the machine that replays.
+    RenewLaneResamplers(m);
     s->log.start = SaveMachineState(m);
     m.state.recording = std::move(s);
     StateMessage(m, "Recording the input into " + file);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "state/state_service.h"
 
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "sound/chip_lanes.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 
@@ -108,9 +110,10 @@ void ServeStateRequests(Machine& m) {
         std::string error;
         if (!LoadPayload(m, s.loadPayload, error)) StateMessage(m, "Cannot load the replay's state: " + error);
     }
+    if (s.replayedSave) RenewLaneResamplers(m);
     if (s.stepBack) StepBackNow(m);
     if (s.toggleRecording) ToggleRecording(m);
-    s.snapshot = s.stepBack = s.toggleRecording = false;
+    s.snapshot = s.stepBack = s.toggleRecording = s.replayedSave = false;
     s.saveFile.clear();
     s.loadFile.clear();
     s.loadPayload.clear();
@@ -139,6 +142,9 @@ void StateMessage(Machine& m, const std::string& text) {
 
 bool SaveStateFile(Machine& m, const std::string& file) {
     std::string error;
+    // The chips' converters start afresh here as they do in a machine that
+    // loads the state, so that both play on byte for byte.
+    RenewLaneResamplers(m);
     const bool saved = WriteStateFile(file, SaveMachineState(m), error);
     StateMessage(m, saved ? "State saved to " + file : "Cannot save the state to " + file + ": " + error);
     return saved;

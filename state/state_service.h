@@ -39,6 +39,9 @@ struct StateService {
     bool toggleRecording = false;
     bool snapshot = false;      // rewind: keep the state of now
     bool stepBack = false;      // rewind: back to the last state kept
+    // A replayed save: its file is left alone, but the sound changes at it
+    // as at the recorded one (the chips' converters start afresh).
+    bool replayedSave = false;
     int slot = 1;               // the window's current slot, 1..StateSlots
     RewindHistory rewind;
     std::unique_ptr<ReplaySession> recording, replay;

@@ -59,8 +59,8 @@ struct Probe {
     const char* romType;   // Konami with SCC, ASCII 8 KB, ASCII 16 KB
     const char* sound;     // the Sound Blaster's synthesis, or the chips synthesised
     const char* fmpac;     // the FM-PAC: none, or its YM2413 (on the PC cards, their OPL)
-    // Whether the sound continues byte for byte: not through the libraries
-    // whose inner state a state cannot carry (the OPL, libsoxr's resamplers).
+    // Whether the sound continues byte for byte: not through the OPL library,
+    // whose inner state a state cannot carry.
     bool exactSound;
 };
 
@@ -68,8 +68,8 @@ const Probe Probes[] = {
     {"-msx1", 1, "2", "3", "0", true},  {"-msx1", 2, "4", "3", "0", true},  {"-msx1", 3, "5", "3", "0", true},
     {"-msx2", 1, "2", "3", "0", true},  {"-msx2", 2, "4", "3", "0", true},  {"-msx2", 3, "5", "3", "0", true},
     {"-msx2+", 1, "2", "3", "0", true}, {"-msx2+", 2, "4", "3", "0", true}, {"-msx2+", 3, "5", "3", "0", true},
-    {"-msx1", 1, "2", "6", "4", false}, {"-msx2", 1, "2", "6", "4", false}, {"-msx2+", 1, "2", "6", "4", false},
-    {"-msx2+", 1, "2", "3", "4", false},
+    {"-msx1", 1, "2", "6", "4", true},  {"-msx2", 1, "2", "6", "4", true},  {"-msx2+", 1, "2", "6", "4", true},
+    {"-msx2", 2, "4", "6", "0", true},  {"-msx2+", 3, "5", "6", "0", true}, {"-msx2+", 1, "2", "3", "4", false},
 };
 
 std::vector<std::string> ProbeOptions(const Probe& p) {
@@ -157,7 +157,7 @@ TEST(SavedState, LoadedMachineSavesTheSameBytesAndContinuesAlike) {
     const std::string dir = MakeScratchDirectory("state");
     MakeMedia(dir);
     const std::string at = dir + "/at.state", later = dir + "/later.state", laterAgain = dir + "/again.state";
-    for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11], Probes[12]}) {
+    for (const Probe& p : {Probes[0], Probes[4], Probes[8], Probes[9], Probes[10], Probes[11], Probes[14]}) {
         SCOPED_TRACE(ProbeArguments(p, ""));
         // Saved and loaded as the hot keys do, at the end of the slice of
         // the frame event.
