@@ -66,7 +66,7 @@ bool HandleStateKey(Machine& m, uint8_t code) {
         return true;
     }
     switch (code) {
-    case F5Key: RequestStateSave(m, SlotFile(m, s.slot)); break;
+    case F5Key: RequestSlotSave(m, s.slot); break;
     case F7Key: RequestStateLoad(m, SlotFile(m, s.slot)); break;
     case F6Key:
         s.slot = s.slot % StateSlots + 1;

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "sound/chip_lanes.h"
 #include "state/machine_state.h"
+#include "state/slot_pictures.h"
 #include "state/state_file.h"
 
 namespace {
@@ -90,6 +91,11 @@ void RequestStateSave(Machine& m, const std::string& file) {
     m.state.requested = true;
 }
 
+void RequestSlotSave(Machine& m, int slot) {
+    RequestStateSave(m, SlotFile(m, slot));
+    m.state.slotPicture = true;
+}
+
 void RequestStateLoad(Machine& m, const std::string& file) {
     m.state.loadFile = file;
     m.state.requested = true;
@@ -113,7 +119,7 @@ void ServeStateRequests(Machine& m) {
     if (s.replayedSave) RenewLaneResamplers(m);
     if (s.stepBack) StepBackNow(m);
     if (s.toggleRecording) ToggleRecording(m);
-    s.snapshot = s.stepBack = s.toggleRecording = s.replayedSave = false;
+    s.snapshot = s.stepBack = s.toggleRecording = s.replayedSave = s.slotPicture = false;
     s.saveFile.clear();
     s.loadFile.clear();
     s.loadPayload.clear();
@@ -146,6 +152,7 @@ bool SaveStateFile(Machine& m, const std::string& file) {
     // loads the state, so that both play on byte for byte.
     RenewLaneResamplers(m);
     const bool saved = WriteStateFile(file, SaveMachineState(m), error);
+    if (saved && m.state.slotPicture) WriteSlotPicture(m, file);
     StateMessage(m, saved ? "State saved to " + file : "Cannot save the state to " + file + ": " + error);
     return saved;
 }

@@ -34,6 +34,7 @@ struct StateService {
     // Requests, served at the end of the slice.
     bool requested = false;
     std::string saveFile;       // save into this file
+    bool slotPicture = false;   // and the screen's picture beside it (a slot)
     std::string loadFile;       // load this file
     std::vector<uint8_t> loadPayload;   // load this state (a replay's, rewind's)
     bool toggleRecording = false;
@@ -64,6 +65,8 @@ void FinishStates(Machine& m);
 // Saves now into a file; says so in one line (or why not) and returns
 // whether it worked.
 bool SaveStateFile(Machine& m, const std::string& file);
+// Saves into a slot, with the picture the menu shows for it.
+void RequestSlotSave(Machine& m, int slot);
 // Loads a file now; a refused state leaves the machine as it was.
 bool LoadStateFile(Machine& m, const std::string& file);
 // The one-line message: printed, and shown in the window when it has a

@@ -18,6 +18,7 @@
 #include "machine/messages.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "state/state_service.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 
@@ -131,6 +132,21 @@ std::string CpuSpeedValue(const Machine& m, int) {
     return Percent(ShownCpuSpeed(m));
 }
 
+// Saves into (unit 0) or loads from (unit 1) a slot when the machine goes on;
+// the slot becomes the current one of the hot keys.
+MenuAction StateSlotCommand(Machine& m, int load, const char* text) {
+    char* end = nullptr;
+    const long slot = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || slot < 1 || slot > StateSlots) {
+        Tell(m, "'%s' is no state slot (accepted: 1 to %d)", text, StateSlots);
+        return MenuAction::Stay;
+    }
+    m.state.slot = int(slot);
+    if (load) RequestStateLoad(m, SlotFile(m, int(slot)));
+    else RequestSlotSave(m, int(slot));
+    return MenuAction::Leave;
+}
+
 MenuAction Screenshot(Machine& m, int, const char*) {
     m.host.ScreenshotRequest = 1;
     return MenuAction::Leave;
@@ -178,6 +194,9 @@ const MenuCommand MenuCommands[] = {
      ChangeSpeed, SpeedValue, &SpeedChoices},
     {"c", "c <percentage>", "Change Z80 CPU speed", "Z80 CPU speed", A::Percent, 0, ChangeCpuSpeed,
      CpuSpeedValue, &CpuSpeedChoices},
+    {"ss", "ss,ls <slot>", "Save or load a state slot (1-9)", "Save state", A::StateSlot, 0, StateSlotCommand,
+     nullptr, nullptr},
+    {"ls", nullptr, nullptr, "Load state", A::StateSlot, 1, StateSlotCommand, nullptr, nullptr},
     {"s", "s", "Screenshot", "Screenshot", A::None, 0, Screenshot, nullptr, nullptr},
     {"m", "m", "Mute or unmute", "Mute or unmute", A::None, 0, Mute, nullptr, nullptr},
     {"+", "+,-", "Volume up, down", "Volume up", A::None, 1, Volume, nullptr, nullptr},

@@ -8,8 +8,9 @@
 struct Machine;
 
 // What a command needs besides the machine: nothing, a file of a kind the
-// file chooser offers (an empty name ejects), or a percentage.
-enum class MenuArgument { None, CartridgeFile, DiskFile, TapeFile, Percent };
+// file chooser offers (an empty name ejects), a percentage, or a state slot
+// (1 to 9; the window lists the slots with their time and picture).
+enum class MenuArgument { None, CartridgeFile, DiskFile, TapeFile, Percent, StateSlot };
 // Whether the menu stays open after the command.
 enum class MenuAction { Stay, Leave };
 

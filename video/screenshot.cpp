@@ -225,6 +225,27 @@ int SaveScreenshot(Machine& m, const char* name) {
     return WriteBmp(name, bmp.bits, bmp.colours, bmp.pitch, bmp.width, bmp.height, bmp.Data(), bmp.palette);
 }
 
+std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height) {
+    const ScreenBmp bmp = MsxScreen(m);
+    if (!bmp.Data() || width <= 0 || height <= 0) return {};
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            // The pixel at the centre of the area the thumbnail's pixel covers.
+            const int sx = (2 * x + 1) * bmp.width / (2 * width), sy = (2 * y + 1) * bmp.height / (2 * height);
+            uint32_t rgb;
+            if (bmp.bits == 24) {
+                const uint8_t* p = bmp.Data() + (size_t(sy) * size_t(bmp.pitch) + size_t(sx)) * 3;
+                rgb = PackRgb(p[2], p[1], p[0]);
+            } else {
+                const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(sy) * size_t(bmp.pitch) + size_t(sx)]];
+                rgb = PackRgb(c.r, c.g, c.b);
+            }
+            out[size_t(y) * size_t(width) + size_t(x)] = rgb;
+        }
+    return out;
+}
+
 void ScreenshotStep(Machine& m) {
     m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
     WriteTableDump(m);

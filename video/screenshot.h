@@ -5,6 +5,7 @@
 // directory.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -26,6 +27,9 @@ void FindScreenshotName(Machine& m);
 // lines) with DacShadow as palette, or with 24 bits a pixel when lines of it
 // are in true colour. Returns WriteBmp's result.
 int SaveScreenshot(Machine& m, const char* name);
+// The MSX screen of the finished frame shrunk to width x height pixels
+// (0xRRGGBB, rows top down), one sample a pixel; empty without a screen.
+std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height);
 // The screenshot step of PresentFrame: the file "pp", the beep, the picture
 // under the first free name from the current one on (told); advances the
 // name past it and consumes the request.

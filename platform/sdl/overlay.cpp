@@ -35,6 +35,16 @@ size_t Columns(const TextBox& box) {
     return longest;
 }
 
+// Opaque, and cut at the canvas's edges.
+void DrawPicture(OverlayCanvas& canvas, const BoxPicture& p) {
+    const int left = OverlayPadding + p.column * GlyphSize, top = OverlayPadding + p.row * OverlayLineHeight - 1;
+    if (p.pixels.size() != size_t(p.width) * size_t(p.height)) return;
+    for (int y = 0; y < p.height && top + y < canvas.height; y++)
+        for (int x = 0; x < p.width && left + x < canvas.width; x++)
+            canvas.pixels[size_t(top + y) * size_t(canvas.width) + size_t(left + x)] =
+                0xFF000000u | p.pixels[size_t(y) * size_t(p.width) + size_t(x)];
+}
+
 }  // namespace
 
 void DrawTextBox(OverlayCanvas& canvas, const TextBox& box, const uint8_t* font) {
@@ -48,6 +58,7 @@ void DrawTextBox(OverlayCanvas& canvas, const TextBox& box, const uint8_t* font)
         const bool dim = int(i) < box.dimRows || (box.dimLastRow && i + 1 == box.lines.size());
         DrawText(canvas, OverlayPadding, y, box.lines[i], columns, font, dim ? OverlayDim : OverlayText);
     }
+    for (const BoxPicture& p : box.pictures) DrawPicture(canvas, p);
 }
 
 int TextBoxRowAt(const TextBox& box, int x, int y) {

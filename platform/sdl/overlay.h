@@ -20,8 +20,17 @@ struct OverlayCanvas {
     std::vector<uint32_t> pixels;   // ARGB, rows top down
 };
 
+// A small picture in a box (a state slot's), its top left corner at a row
+// and a column of the text, over the ground.
+struct BoxPicture {
+    int row = 0, column = 0;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0xRRGGBB, rows top down
+};
+
 struct TextBox {
     std::vector<std::string> lines;
+    std::vector<BoxPicture> pictures;
     int columns = 0;           // width in characters; 0: the longest line
     int highlighted = -1;      // the row drawn on the bar
     int dimRows = 0;           // rows from the top drawn dim (a title)

@@ -8,6 +8,7 @@
 
 #include "app/file_names.h"
 #include "machine/machine.h"
+#include "state/state_service.h"
 
 namespace {
 
@@ -106,9 +107,56 @@ void ActivateChooser(WindowMenu& w, Machine& m) {
     w.leave = true;
 }
 
+// The slot list opens at the hot keys' current slot.
+void OpenSlots(WindowMenu& w, Machine& m, const MenuCommand& c) {
+    w.slotting = &c;
+    w.slots.clear();
+    for (int slot = 1; slot <= StateSlots; slot++) w.slots.push_back(ReadSlotSummary(SlotFile(m, slot)));
+    w.slot = std::clamp(m.state.slot - 1, 0, StateSlots - 1);
+}
+
+// A slot ends the menu: the machine saves or loads it as it goes on.
+void ActivateSlot(WindowMenu& w, Machine& m) {
+    const std::string slot = std::to_string(w.slot + 1);
+    if (RunMenuCommand(m, *w.slotting, slot.c_str()) == MenuAction::Leave) w.leave = true;
+    w.slotting = nullptr;
+}
+
+void SlotKey(WindowMenu& w, Machine& m, MenuKey key, char letter) {
+    switch (key) {
+    case MenuKey::Up: w.slot = (w.slot + StateSlots - 1) % StateSlots; break;
+    case MenuKey::Down: w.slot = (w.slot + 1) % StateSlots; break;
+    case MenuKey::PageUp: case MenuKey::Home: w.slot = 0; break;
+    case MenuKey::PageDown: case MenuKey::End: w.slot = StateSlots - 1; break;
+    case MenuKey::Enter: case MenuKey::Right: ActivateSlot(w, m); break;
+    case MenuKey::Escape: case MenuKey::Left: case MenuKey::Backspace: w.slotting = nullptr; break;
+    case MenuKey::Letter:
+        if (letter >= '1' && letter < '1' + StateSlots) {
+            w.slot = letter - '1';
+            ActivateSlot(w, m);
+        }
+        break;
+    }
+}
+
+// Each slot: its picture, then its number and when it was saved.
+void SlotLines(const WindowMenu& w, TextBox& box) {
+    constexpr int TextColumn = (SlotPictureWidth + 7) / 8 + 1;
+    for (int i = 0; i < int(w.slots.size()); i++) {
+        const SlotSummary& s = w.slots[size_t(i)];
+        const int row = int(box.lines.size());
+        std::string line(TextColumn, ' ');
+        line += std::to_string(i + 1) + "  " + (s.saved ? s.time : "empty");
+        box.lines.push_back(line);
+        box.lines.push_back("");
+        if (!s.picture.empty()) box.pictures.push_back({row, 0, SlotPictureWidth, SlotPictureHeight, s.picture});
+    }
+}
+
 void ActivateCommand(WindowMenu& w, Machine& m) {
     const MenuCommand& c = MenuCommands[w.selected];
     if (TakesFile(c)) return OpenChooser(w, m, c);
+    if (c.argument == MenuArgument::StateSlot) return OpenSlots(w, m, c);
     if (c.argument == MenuArgument::Percent) return ChangePercent(m, c, +1);
     if (RunMenuCommand(m, c, "") == MenuAction::Leave) w.leave = true;
 }
@@ -142,6 +190,7 @@ void ChooserKey(WindowMenu& w, Machine& m, MenuKey key, char letter) {
 void OpenWindowMenu(WindowMenu& w) {
     w.selected = 0;
     w.choosing = nullptr;
+    w.slotting = nullptr;
     w.leave = false;
 }
 
@@ -150,6 +199,13 @@ TextBox WindowMenuBox(const WindowMenu& w, const Machine& m) {
     box.columns = MenuColumns;
     box.dimRows = HeaderRows;
     box.dimLastRow = true;
+    if (w.slotting) {
+        box.lines = {std::string(w.slotting->label) + ": choose a slot", ""};
+        SlotLines(w, box);
+        box.lines.push_back("Enter or 1-9: choose   Esc: menu");
+        box.highlighted = HeaderRows + SlotRows * w.slot;
+        return box;
+    }
     if (!w.choosing) {
         box.lines = {"Tavo menu", ""};
         for (int i = 0; i < MenuCommandCount; i++) box.lines.push_back(CommandLine(MenuCommands[i], m));
@@ -172,12 +228,14 @@ TextBox WindowMenuBox(const WindowMenu& w, const Machine& m) {
 int WindowMenuEntryAt(const WindowMenu& w, int boxRow) {
     const int row = boxRow - HeaderRows;
     if (row < 0) return -1;
+    if (w.slotting) return row < SlotRows * int(w.slots.size()) ? row / SlotRows : -1;
     if (!w.choosing) return row < MenuCommandCount ? row : -1;
     const int entry = w.chooserTop + row;
     return row < ChooserRows && entry < int(w.chooser.entries.size()) ? entry : -1;
 }
 
 void WindowMenuKey(WindowMenu& w, Machine& m, MenuKey key, char letter) {
+    if (w.slotting) return SlotKey(w, m, key, letter);
     if (w.choosing) return ChooserKey(w, m, key, letter);
     const MenuCommand& c = MenuCommands[w.selected];
     switch (key) {
@@ -191,6 +249,7 @@ void WindowMenuKey(WindowMenu& w, Machine& m, MenuKey key, char letter) {
     case MenuKey::Right:
         if (c.argument == MenuArgument::Percent) ChangePercent(m, c, +1);
         else if (TakesFile(c)) OpenChooser(w, m, c);
+        else if (c.argument == MenuArgument::StateSlot) OpenSlots(w, m, c);
         break;
     case MenuKey::Backspace: case MenuKey::Letter: break;
     }
@@ -198,7 +257,8 @@ void WindowMenuKey(WindowMenu& w, Machine& m, MenuKey key, char letter) {
 
 void WindowMenuPoint(WindowMenu& w, int entry) {
     if (entry < 0) return;
-    if (w.choosing) w.chooser.selected = entry;
+    if (w.slotting) w.slot = entry;
+    else if (w.choosing) w.chooser.selected = entry;
     else w.selected = entry;
 }
 

@@ -5,9 +5,11 @@
 // machine stands still and draws it over the last picture.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/sdl/file_chooser.h"
 #include "platform/sdl/overlay.h"
+#include "state/slot_pictures.h"
 #include "storage/menu.h"
 
 struct Machine;
@@ -21,10 +23,17 @@ struct WindowMenu {
     int chooserTop = 0;                     // the first entry shown
     bool leave = false;
     std::string lastFolder;                 // where the chooser opens when nothing says otherwise
+    // The state slots, listed for saving or loading with when each was saved
+    // and its picture, as they were on the disk when the list opened.
+    const MenuCommand* slotting = nullptr;
+    int slot = 0;                           // the chosen one, from 0
+    std::vector<SlotSummary> slots;
 };
 
 constexpr int MenuColumns = 56;
 constexpr int ChooserRows = 18;   // entries shown at once
+
+constexpr int SlotRows = 2;       // rows of the box a slot takes, for its picture
 
 // The box to draw for the menu as it is now.
 TextBox WindowMenuBox(const WindowMenu& w, const Machine& m);

@@ -2,8 +2,10 @@
 // The menu in the window as its keys and the mouse drive it, on a machine
 // that stands still (as it does while the menu is open).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +13,8 @@
 #include "app/startup.h"
 #include "machine/machine.h"
 #include "platform/sdl/window_menu.h"
+#include "state/slot_pictures.h"
+#include "state/state_service.h"
 #include "storage/storage.h"
 #include "tests/machine/machine_fixture.h"
 
@@ -142,4 +146,67 @@ TEST(WindowMenu, QuitAndPauseLeaveTheMenu) {
     pause.Click(pause.Row("Pause"));
     EXPECT_TRUE(pause.w.leave);
     EXPECT_EQ(pause.m.host.PauseFlag, 1);
+}
+
+// The state slots: each with when it was saved and its picture as the disk
+// has them; a slot chosen saves or loads it as the machine goes on.
+TEST(WindowMenu, StateSlotsShowTheirTimeAndPictureAndSaveOrLoad) {
+    MenuInWindow t;
+    const std::string data = t.dir.path.string() + "/data";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::vector<uint32_t> picture(size_t(SlotPictureWidth) * SlotPictureHeight);
+    for (size_t i = 0; i < picture.size(); i++) picture[i] = uint32_t(i * 0x010203u) & 0xFFFFFF;
+    const std::string second = SlotFile(t.m, 2), fifth = SlotFile(t.m, 5);
+    std::ofstream(second) << "a state";
+    std::ofstream(fifth) << "a state without its picture";
+    ASSERT_TRUE(WriteSlotPictureFile(second, picture));
+    struct stat st;
+    ASSERT_EQ(stat(second.c_str(), &st), 0);
+    char saved[32];
+    std::strftime(saved, sizeof saved, "%Y-%m-%d %H:%M", std::localtime(&st.st_mtime));
+
+    t.m.state.slot = 2;
+    t.w.selected = t.Row("Save state");
+    t.Keys({MenuKey::Enter});
+    TextBox box = WindowMenuBox(t.w, t.m);
+    ASSERT_EQ(box.lines.size(), size_t(2 + SlotRows * StateSlots + 1));
+    EXPECT_EQ(box.lines[0], "Save state: choose a slot");
+    EXPECT_EQ(box.highlighted, 2 + SlotRows) << "the hot keys' slot is chosen";
+    EXPECT_EQ(box.lines[2], "    1  empty");
+    EXPECT_EQ(box.lines[2 + SlotRows], std::string("    2  ") + saved);
+    EXPECT_NE(box.lines[2 + 4 * SlotRows].find("5  20"), std::string::npos) << box.lines[2 + 4 * SlotRows];
+    ASSERT_EQ(box.pictures.size(), 1u) << "slot 5 has no picture";
+    EXPECT_EQ(box.pictures[0].row, 2 + SlotRows);
+    EXPECT_EQ(box.pictures[0].pixels, picture);
+    EXPECT_EQ(WindowMenuEntryAt(t.w, 2 + SlotRows + 1), 1) << "the picture's second row";
+    EXPECT_EQ(WindowMenuEntryAt(t.w, 2 + SlotRows * StateSlots), -1);
+    // The host draws the picture into the box, beside the slot's number.
+    OverlayCanvas canvas;
+    const std::vector<uint8_t> font(2048);
+    DrawTextBox(canvas, box, font.data());
+    const int top = OverlayPadding + (2 + SlotRows) * OverlayLineHeight - 1;
+    for (int y : {0, SlotPictureHeight - 1})
+        for (int x : {0, SlotPictureWidth - 1})
+            EXPECT_EQ(canvas.pixels[size_t(top + y) * size_t(canvas.width) + size_t(OverlayPadding + x)],
+                      0xFF000000u | picture[size_t(y) * SlotPictureWidth + size_t(x)]);
+
+    t.Keys({MenuKey::Down});
+    t.Click(WindowMenuEntryAt(t.w, 2 + 2 * SlotRows));
+    EXPECT_TRUE(t.w.leave);
+    EXPECT_EQ(t.m.state.saveFile, SlotFile(t.m, 3));
+    EXPECT_TRUE(t.m.state.slotPicture);
+    EXPECT_EQ(t.m.state.slot, 3);
+
+    OpenWindowMenu(t.w);
+    t.w.selected = t.Row("Load state");
+    t.Keys({MenuKey::Right, MenuKey::Escape});
+    EXPECT_FALSE(t.w.leave);
+    EXPECT_EQ(WindowMenuBox(t.w, t.m).lines[0], "Tavo menu") << "Esc goes back to the menu";
+    WindowMenuKey(t.w, t.m, MenuKey::Enter);
+    WindowMenuKey(t.w, t.m, MenuKey::Letter, '5');
+    EXPECT_TRUE(t.w.leave);
+    EXPECT_EQ(t.m.state.loadFile, fifth);
+    // The console takes the slot's number, and only 1 to 9.
+    EXPECT_EQ(RunMenuCommand(t.m, MenuCommands[t.Row("Save state")], "10"), MenuAction::Stay);
+    unsetenv("XDG_DATA_HOME");
 }

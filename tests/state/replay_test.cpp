@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "state/slot_pictures.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -78,6 +79,8 @@ TEST(Replay, SlotsAndRewindReplayAndTheSlotStaysAsSaved) {
     for (const std::string& line : {"State saved to " + slot, "State loaded from " + slot, std::string("Stepped back 1.0 s")})
         EXPECT_NE(recorded.output.find(line), std::string::npos) << recorded.output;
     const std::string saved = ReadFile(slot);
+    // The hot key's save keeps the screen's picture beside the slot for the menu.
+    EXPECT_EQ(ReadSlotSummary(slot).picture.size(), size_t(SlotPictureWidth) * SlotPictureHeight);
     struct stat before;
     ASSERT_EQ(stat(slot.c_str(), &before), 0);
 

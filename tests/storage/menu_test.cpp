@@ -57,6 +57,7 @@ std::string MenuText(const std::string& a, const std::string& b, const std::stri
            "w                - Rewind tape\n"
            "sp <percentage>  - Change emulation speed (0 unlimited)\n"
            "c <percentage>   - Change Z80 CPU speed\n"
+           "ss,ls <slot>     - Save or load a state slot (1-9)\n"
            "s                - Screenshot\n"
            "m                - Mute or unmute\n"
            "+,-              - Volume up, down\n"
