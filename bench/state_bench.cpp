@@ -28,6 +28,7 @@
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
+#include "sound/chip_lanes.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
@@ -70,6 +71,8 @@ void Measure(Run& r, Machine& m) {
     std::string error;
     for (int i = 0; i < Repeats; i++) {
         const Stopwatch watch;
+        // As a save does: the chips' resamplers start afresh first.
+        RenewLaneResamplers(m);
         WriteStateFile(r.file, SaveMachineState(m), error);
         r.f.save.push_back(watch.Read());
     }
@@ -165,7 +168,7 @@ int main(int argc, char** argv) {
     std::printf("machine: MSX2+, %s RAM pages%s, probe cartridge, disk and tape; %d frames in %.2f s\n",
                 ram.c_str(), r.fullRam ? " full of noise" : "", r.frames, wall);
     std::printf("state: %zu bytes of payload, %zu bytes in the file\n", r.f.payloadBytes, r.f.fileBytes);
-    Print("save (serialise, compress, write beside, rename)", r.f.save);
+    Print("save (new resamplers, serialise, compress, write beside, rename)", r.f.save);
     Print("load (read, check, load)", r.f.load);
     Print("rewind snapshot (serialise, compress)", r.f.snapshot);
     double total = 0;
