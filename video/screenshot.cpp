@@ -228,20 +228,31 @@ int SaveScreenshot(Machine& m, const char* name) {
 std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height) {
     const ScreenBmp bmp = MsxScreen(m);
     if (!bmp.Data() || width <= 0 || height <= 0) return {};
+    auto colourAt = [&](int x, int y) {
+        if (bmp.bits == 24) {
+            const uint8_t* p = bmp.Data() + (size_t(y) * size_t(bmp.pitch) + size_t(x)) * 3;
+            return PackRgb(p[2], p[1], p[0]);
+        }
+        const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(y) * size_t(bmp.pitch) + size_t(x)]];
+        return PackRgb(c.r, c.g, c.b);
+    };
+    // Each pixel the average of the screen's pixels it covers, so that thin
+    // lines and text still show.
     std::vector<uint32_t> out(size_t(width) * size_t(height));
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            // The pixel at the centre of the area the thumbnail's pixel covers.
-            const int sx = (2 * x + 1) * bmp.width / (2 * width), sy = (2 * y + 1) * bmp.height / (2 * height);
-            uint32_t rgb;
-            if (bmp.bits == 24) {
-                const uint8_t* p = bmp.Data() + (size_t(sy) * size_t(bmp.pitch) + size_t(sx)) * 3;
-                rgb = PackRgb(p[2], p[1], p[0]);
-            } else {
-                const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(sy) * size_t(bmp.pitch) + size_t(sx)]];
-                rgb = PackRgb(c.r, c.g, c.b);
-            }
-            out[size_t(y) * size_t(width) + size_t(x)] = rgb;
+            const int x0 = x * bmp.width / width, x1 = std::max(x0 + 1, (x + 1) * bmp.width / width);
+            const int y0 = y * bmp.height / height, y1 = std::max(y0 + 1, (y + 1) * bmp.height / height);
+            uint32_t sum[3] = {}, count = 0;
+            for (int sy = y0; sy < y1 && sy < bmp.height; sy++)
+                for (int sx = x0; sx < x1 && sx < bmp.width; sx++, count++) {
+                    const uint32_t rgb = colourAt(sx, sy);
+                    sum[0] += rgb >> 16 & 0xFF;
+                    sum[1] += rgb >> 8 & 0xFF;
+                    sum[2] += rgb & 0xFF;
+                }
+            if (count) out[size_t(y) * size_t(width) + size_t(x)] =
+                PackRgb(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count));
         }
     return out;
 }

@@ -28,7 +28,8 @@ void FindScreenshotName(Machine& m);
 // are in true colour. Returns WriteBmp's result.
 int SaveScreenshot(Machine& m, const char* name);
 // The MSX screen of the finished frame shrunk to width x height pixels
-// (0xRRGGBB, rows top down), one sample a pixel; empty without a screen.
+// (0xRRGGBB, rows top down), each pixel the average of the area it covers;
+// empty without a screen.
 std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height);
 // The screenshot step of PresentFrame: the file "pp", the beep, the picture
 // under the first free name from the current one on (told); advances the
