@@ -4,9 +4,9 @@
 namespace {
 
 constexpr uint8_t GateBit = 0x01, DataBit = 0x02;
-constexpr int32_t ConeAmplitude = 8000;     // in 16-bit sample steps
+constexpr int32_t ConeAmplitude = SpeakerConeAmplitude;
 constexpr int32_t FilterCutoffTimesTwoPi = 126;   // 20 Hz x 2 pi, rounded
-constexpr int32_t One = 32768;              // 1.0 in Q15
+constexpr int32_t One = SpeakerFilterOne;
 
 // Timer-high time of a square wave of the given period within [0, t): the
 // output is high for the first half of each period (the larger half when odd).

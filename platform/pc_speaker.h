@@ -12,6 +12,11 @@
 constexpr uint32_t PitClock = 1193182;   // timer input clocks per second
 constexpr uint16_t PitChannel2Port = 0x42, PitControlPort = 0x43, SpeakerGatePort = 0x61;
 constexpr uint8_t PitChannel2SquareWave = 0xB6;   // channel 2, low then high byte, mode 3
+// The cone's excursion in 16-bit sample steps, and 1.0 of the filter's
+// coefficient (Q15): the cone and the high-passed output stay within the
+// excursion.
+constexpr int32_t SpeakerConeAmplitude = 8000;
+constexpr int32_t SpeakerFilterOne = 32768;
 
 // One port write as it reached the speaker's ports.
 struct SpeakerPortWrite {

@@ -211,9 +211,10 @@ static void Serialize(StateArchive& a, PcSpeaker& s) {
     a.Ranged(s.beepDivisor, 1, PitClock);
     a.Field(s.beepStart);
     a.Field(s.beepEnd);
-    a.Field(s.lastCone);
-    a.Field(s.filtered);
-    a.Field(s.alpha);
+    // Bounded as the speaker makes them: a value beyond overflowed the mix.
+    a.Ranged(s.lastCone, 0, SpeakerConeAmplitude);
+    a.Ranged(s.filtered, -SpeakerConeAmplitude, SpeakerConeAmplitude);
+    a.Ranged(s.alpha, 0, SpeakerFilterOne);
     a.Field(s.highByteNext);
     a.Field(s.lowByte);
 }
