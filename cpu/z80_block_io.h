@@ -43,6 +43,55 @@ Z80_INLINE void RunRepetitions(Z80Fast& z) {
     }
 }
 
+// After an OUTI or OUTD inside the run loop: whether the instruction at the
+// program counter goes back to it while it has bytes to send (JP NZ or
+// JR NZ onto its ED prefix), as a loop that streams a screen has it. Charges
+// that instruction as the run loop would; true when it jumps back.
+Z80_INLINE bool LoopsBack(Z80Fast& z, const uint8_t* next) {
+    const auto self = static_cast<uint16_t>(z.PC() - 2);
+    if (next[0] == 0xC2 && (next[1] | next[2] << 8) == self) {
+        ++z.started;
+        z.CycleCounter -= z.home.CyclesMain[0xC2];
+        if (z.regs.AF.b.l & FlagZ) {
+            z.offset += 3;
+            return false;
+        }
+    } else if (next[0] == 0x20 && next[1] == 0xFC) {
+        ++z.started;
+        z.CycleCounter -= z.home.CyclesMain[0x20];
+        if (z.regs.AF.b.l & FlagZ) {
+            z.offset += 2;
+            return false;
+        }
+        z.CycleCounter -= 5;
+    } else {
+        return false;
+    }
+    z.offset -= 2;
+    return true;
+}
+
+// Inside the run loop, after an OUTI or OUTD to a direct port: the same
+// instruction again, right after it (unrolled) or through a jump back to
+// it, runs here while the slice lasts, each instruction fetched, charged,
+// counted and stepping R as the run loop would run it. Reading (HL) and a
+// direct port switch no page table, so the window stands.
+template <int Op, int Step>
+Z80_INLINE void RunFollowingOutputs(Z80Fast& z) {
+    const int32_t cost = z.home.CyclesMain[0xED] + z.home.CyclesEd[Op];
+    while (z.CycleCounter > 0 && z.offset < Z80Fast::WindowSize - 2) {
+        const uint8_t* next = z.code + z.offset;
+        if (next[0] != 0xED || next[1] != Op) {
+            if (!LoopsBack(z, next) || z.CycleCounter <= 0) return;
+        }
+        z.offset += 2;
+        ++z.started;
+        ++z.regs.RCounter;
+        z.CycleCounter -= cost;
+        TransferByte<false, Step>(z);
+    }
+}
+
 // Opcodes A2h, A3h, AAh, ABh and the repeating B2h, B3h, BAh, BBh, after the
 // opcode byte is fetched and charged. A repetition steps back onto the ED
 // prefix, so that each is an instruction of its own for the run loop.
@@ -54,6 +103,9 @@ Z80_INLINE void BlockIo(Z& z) {
     constexpr bool repeats = y >= 6;
     Z80Cpu& c = z.regs;
     TransferByte<input, step>(z);
+    if constexpr (std::is_same_v<Z, Z80Fast> && !repeats && !input) {
+        if (DirectPort(z, c.BC.w) < z.bus.DirectPortCount) RunFollowingOutputs<Op, step>(z);
+    }
     if (!repeats || c.BC.b.h == 0) return;
     z.CycleCounter -= 5;
     if constexpr (std::is_same_v<Z, Z80Fast>) {

@@ -160,7 +160,7 @@ void ConnectDirectPorts(Z80Bus& bus) {
     static_assert(Z80Bus::MaxDirectPorts >= 2);
     bus.DirectPortBase = 0x98;
     bus.DirectPortCount = 2;
-    bus.DirectOut[0] = [](void* m, uint8_t value) { OutVdpData(*static_cast<Machine*>(m), 0x98, value); };
+    bus.DirectOut[0] = [](void* m, uint8_t value) { VdpWriteVram(static_cast<Machine*>(m)->vdp, value); };
     bus.DirectOut[1] = [](void* m, uint8_t value) { OutVdpControl(*static_cast<Machine*>(m), 0x99, value); };
     bus.DirectIn[0] = [](void* m) { return InVdpData(*static_cast<Machine*>(m), 0x98); };
     bus.DirectIn[1] = [](void* m) { return InVdpStatus(*static_cast<Machine*>(m), 0x99); };

@@ -127,6 +127,24 @@ void VdpResetRegisters(Machine& m);
 // screen mode (after the registers were set from outside, as a state load does).
 void RecomputeVdpTables(Vdp& v);
 
+// In the bitmap modes and 80-column text the address runs on from the end
+// of the 16 KB window into the next page of R#14.
+void AdvanceAccessPage(Vdp& v);
+
+// Port 98h's write: the byte goes to VRAM through R#14's page, and both
+// addresses step on. Ignored while a port 99h pair is half written. In line
+// for the processor's direct port, which streams whole screens through it.
+inline void VdpWriteVram(Vdp& v, uint8_t value) {
+    if (!v.ControlFirst) [[unlikely]] return;
+    const unsigned write = v.WriteAddr;
+    if (v.AccessPage) [[likely]] v.AccessPage[write] = value;
+    ++v.ChangeCount;
+    const unsigned next = (write + 1) & 0x3FFF;
+    v.WriteAddr = static_cast<uint16_t>(next);
+    v.ReadAddr = static_cast<uint16_t>((v.ReadAddr + 1u) & 0x3FFF);
+    if (next == 0) [[unlikely]] AdvanceAccessPage(v);
+}
+
 // Ports 98h-9Bh.
 void VdpWriteData(Machine& m, uint8_t value);
 void VdpWriteControl(Machine& m, uint8_t value);

@@ -10,13 +10,6 @@ namespace {
 
 constexpr uint16_t AddressMask = 0x3FFF;
 
-// In the bitmap modes and 80-column text the address runs on into the next page.
-void AdvanceAccessPage(Vdp& v) {
-    if (v.ScreenMode <= 3) return;
-    v.VdpRegs[14] = uint8_t((v.VdpRegs[14] + 1) & 7);
-    SelectAccessPage(v);
-}
-
 // Ports 99h and 9Ah take byte pairs: the first byte is latched, the second
 // completes the pair. True when value is the second byte.
 bool CompletesPair(uint8_t& latch, bool& first, uint8_t value) {
@@ -30,6 +23,12 @@ bool CompletesPair(uint8_t& latch, bool& first, uint8_t value) {
 }
 
 }  // namespace
+
+void AdvanceAccessPage(Vdp& v) {
+    if (v.ScreenMode <= 3) return;
+    v.VdpRegs[14] = uint8_t((v.VdpRegs[14] + 1) & 7);
+    SelectAccessPage(v);
+}
 
 void VdpWriteControl(Machine& m, uint8_t value) {
     Vdp& v = m.vdp;
@@ -53,15 +52,7 @@ void VdpWriteControl(Machine& m, uint8_t value) {
     }
 }
 
-void VdpWriteData(Machine& m, uint8_t value) {
-    Vdp& v = m.vdp;
-    if (!v.ControlFirst) return;
-    if (v.AccessPage) v.AccessPage[v.WriteAddr] = value;
-    ++v.ChangeCount;
-    v.WriteAddr = (v.WriteAddr + 1) & AddressMask;
-    v.ReadAddr = (v.ReadAddr + 1) & AddressMask;
-    if (v.WriteAddr == 0) AdvanceAccessPage(v);
-}
+void VdpWriteData(Machine& m, uint8_t value) { VdpWriteVram(m.vdp, value); }
 
 uint8_t VdpReadData(Machine& m) {
     Vdp& v = m.vdp;

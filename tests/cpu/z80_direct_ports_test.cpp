@@ -80,6 +80,42 @@ TEST(Z80DirectPorts, BlockAndSingleIoAsThroughThePortMap) {
     EXPECT_EQ(direct->cpu.regs.Halted, 1);
 }
 
+// OUTIs as programs stream a screen, unrolled or in a loop of JP NZ or JR
+// NZ back onto them: after the first OUTI to a direct port they run in one
+// loop, which ends at a slice end, at the 8 KB window's end (the unrolled run
+// crosses 2000h), when B reaches zero, at another instruction and at a port
+// of the port map, and reads (HL) at FFFFh through the bus.
+TEST(Z80DirectPorts, OutiStreamsAsInstructionByInstruction) {
+    auto direct = std::make_unique<TestMachine>();
+    auto plain = std::make_unique<TestMachine>();
+    direct->UseDirectPorts();
+    for (TestMachine* t : {direct.get(), plain.get()}) {
+        t->Poke(0x0000, {0xC3, 0xC0, 0x1F});              // JP 1FC0h
+        t->Poke(0x1FC0, {0x21, 0xF0, 0xFF,                // LD HL,FFF0h
+                         0x01, 0x98, 0x05});              // LD BC,0598h
+        uint16_t at = 0x1FC6;
+        for (int i = 0; i < 60; ++i, at += 2) t->Poke(at, {0xED, 0xA3});   // OUTI x 60
+        ASSERT_EQ(at, 0x203E);
+        t->Poke(at, {0xED, 0xAB, 0xED, 0xA3,              // OUTD, OUTI
+                     0x21, 0x00, 0x80,                    // LD HL,8000h
+                     0x06, 0x00,                          // LD B,0: 256 bytes
+                     0xED, 0xA3, 0xC2, 0x47, 0x20,        // 2047h: OUTI, JP NZ,2047h
+                     0x06, 0x21,                          // LD B,21h
+                     0xED, 0xA3, 0x20, 0xFC,              // OUTI, JR NZ,$-2
+                     0x0E, 0xA0, 0x06, 0x03,              // LD C,A0h (the port map), LD B,3
+                     0xED, 0xA3, 0xC2, 0x56, 0x20,        // 2056h: OUTI, JP NZ,2056h
+                     0x76});                              // HALT
+        for (int i = 0; i < 0x10000 - 0xFFF0; ++i) t->memory[0xFFF0 + i] = static_cast<uint8_t>(i * 13 + 1);
+        for (int i = 0; i < 0x200; ++i) t->memory[0x8000 + i] = static_cast<uint8_t>(i * 5 + 3);
+        RunSlicesOf77(*t, 200);
+    }
+    ExpectSameRun(*direct, *plain);
+    EXPECT_GE(direct->directAccesses, 62 + 256 + 0x21);
+    EXPECT_EQ(plain->directAccesses, 0);
+    EXPECT_EQ(direct->cpu.regs.Halted, 1);
+    EXPECT_EQ(direct->portWrites.size(), 62u + 256 + 0x21 + 3);
+}
+
 // Interrupts every tenth slice wake a program that waits in HALT: the slices
 // the processor stays halted are repeated at the slice end by RunSlices, all
 // the quiet ones between two interrupts at once where the machine passes
