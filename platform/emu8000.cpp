@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/emu8000.h"
 
-#include <fluidsynth.h>
-
 #include <cmath>
 #include <cstdio>
+
+#include "platform/fluidsynth_library.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ struct EmuSynth {
     // The synthesiser frees the SoundFont it was given (and with it the
     // preset); the sample outlives every voice that plays it.
     ~EmuSynth() {
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
-        if (preset) delete_fluid_preset(preset);
-        if (sfont) delete_fluid_sfont(sfont);
-        if (sample) delete_fluid_sample(sample);
+        if (synth) fluidsynth::delete_fluid_synth(synth);
+        if (settings) fluidsynth::delete_fluid_settings(settings);
+        if (preset) fluidsynth::delete_fluid_preset(preset);
+        if (sfont) fluidsynth::delete_fluid_sfont(sfont);
+        if (sample) fluidsynth::delete_fluid_sample(sample);
     }
 };
 
@@ -89,44 +89,44 @@ float Send(uint32_t byte) {
 
 void SetCoarseAndFine(fluid_voice_t* voice, int coarse, int fine, int64_t offset) {
     const int64_t big = offset / 32768;
-    fluid_voice_gen_set(voice, coarse, float(big));
-    fluid_voice_gen_set(voice, fine, float(offset - big * 32768));
+    fluidsynth::fluid_voice_gen_set(voice, coarse, float(big));
+    fluidsynth::fluid_voice_gen_set(voice, fine, float(offset - big * 32768));
 }
 
 // The sound of card voice n is set on its MIDI channel, where FluidSynth
 // applies it to the playing voice at once and to the next one at its start.
 void SetSound(fluid_synth_t* synth, int n, const EmuVoice& v) {
-    fluid_synth_set_gen(synth, n, GEN_FINETUNE, PitchCents(v));
-    fluid_synth_set_gen(synth, n, GEN_ATTENUATION, AttenuationCb(v));
-    fluid_synth_set_gen(synth, n, GEN_PAN, Pan(v));
-    fluid_synth_set_gen(synth, n, GEN_REVERBSEND, Send(v.ptrx >> 8));
-    fluid_synth_set_gen(synth, n, GEN_CHORUSSEND, Send(v.csl >> 24));
+    fluidsynth::fluid_synth_set_gen(synth, n, GEN_FINETUNE, PitchCents(v));
+    fluidsynth::fluid_synth_set_gen(synth, n, GEN_ATTENUATION, AttenuationCb(v));
+    fluidsynth::fluid_synth_set_gen(synth, n, GEN_PAN, Pan(v));
+    fluidsynth::fluid_synth_set_gen(synth, n, GEN_REVERBSEND, Send(v.ptrx >> 8));
+    fluidsynth::fluid_synth_set_gen(synth, n, GEN_CHORUSSEND, Send(v.csl >> 24));
 }
 
 // The preset's note-on: one voice over sound memory with the card voice's
 // addresses and sound.
 int NoteOn(fluid_preset_t* preset, fluid_synth_t* synth, int chan, int key, int vel) {
-    EmuSynth& es = *static_cast<EmuSynth*>(fluid_preset_get_data(preset));
+    EmuSynth& es = *static_cast<EmuSynth*>(fluidsynth::fluid_preset_get_data(preset));
     if (!es.starting || chan < 0 || chan >= EmuVoiceCount) return FLUID_FAILED;
     const EmuVoice& v = *es.starting;
-    fluid_voice_t* voice = fluid_synth_alloc_voice(synth, es.sample, chan, key, vel);
+    fluid_voice_t* voice = fluidsynth::fluid_synth_alloc_voice(synth, es.sample, chan, key, vel);
     if (!voice) return FLUID_FAILED;
     FluidVoice& fv = es.voices[chan];
     fv.current = Offset(Address(v.ccca));
     fv.loopStart = Offset(Address(v.psst));
     fv.loopEnd = Offset(Address(v.csl));
-    fluid_voice_gen_set(voice, GEN_SAMPLEMODE, 1);
+    fluidsynth::fluid_voice_gen_set(voice, GEN_SAMPLEMODE, 1);
     SetCoarseAndFine(voice, GEN_STARTADDRCOARSEOFS, GEN_STARTADDROFS, fv.current);
     SetCoarseAndFine(voice, GEN_STARTLOOPADDRCOARSEOFS, GEN_STARTLOOPADDROFS, fv.loopStart);
     SetCoarseAndFine(voice, GEN_ENDLOOPADDRCOARSEOFS, GEN_ENDLOOPADDROFS,
                      int64_t(fv.loopEnd) - int64_t(EmuMemoryWords - 1));
     for (int gen : {GEN_VOLENVDELAY, GEN_VOLENVATTACK, GEN_VOLENVHOLD, GEN_VOLENVDECAY, GEN_VOLENVRELEASE})
-        fluid_voice_gen_set(voice, gen, Instant);
-    fluid_voice_gen_set(voice, GEN_VOLENVSUSTAIN, 0);
-    fluid_voice_gen_set(voice, GEN_FILTERFC, FilterOpen);
-    fluid_synth_start_voice(synth, voice);
+        fluidsynth::fluid_voice_gen_set(voice, gen, Instant);
+    fluidsynth::fluid_voice_gen_set(voice, GEN_VOLENVSUSTAIN, 0);
+    fluidsynth::fluid_voice_gen_set(voice, GEN_FILTERFC, FilterOpen);
+    fluidsynth::fluid_synth_start_voice(synth, voice);
     fv.voice = voice;
-    fv.id = fluid_voice_get_id(voice);
+    fv.id = fluidsynth::fluid_voice_get_id(voice);
     return FLUID_OK;
 }
 
@@ -143,65 +143,66 @@ int Zero(fluid_preset_t*) {
 }
 
 void FreePreset(fluid_preset_t* preset) {
-    EmuSynth& es = *static_cast<EmuSynth*>(fluid_preset_get_data(preset));
+    EmuSynth& es = *static_cast<EmuSynth*>(fluidsynth::fluid_preset_get_data(preset));
     es.preset = nullptr;
-    delete_fluid_preset(preset);
+    fluidsynth::delete_fluid_preset(preset);
 }
 
 int FreeSoundFont(fluid_sfont_t* sfont) {
-    EmuSynth& es = *static_cast<EmuSynth*>(fluid_sfont_get_data(sfont));
+    EmuSynth& es = *static_cast<EmuSynth*>(fluidsynth::fluid_sfont_get_data(sfont));
     if (es.preset) FreePreset(es.preset);
-    delete_fluid_sfont(sfont);
+    fluidsynth::delete_fluid_sfont(sfont);
     return 0;
 }
 
 fluid_preset_t* GetPreset(fluid_sfont_t* sfont, int bank, int number) {
-    EmuSynth& es = *static_cast<EmuSynth*>(fluid_sfont_get_data(sfont));
+    EmuSynth& es = *static_cast<EmuSynth*>(fluidsynth::fluid_sfont_get_data(sfont));
     return bank == 0 && number == 0 ? es.preset : nullptr;
 }
 
 // The synthesiser, its SoundFont and every voice's MIDI channel (one per
 // card voice) set so that nothing but the generators shapes the sound.
 std::shared_ptr<EmuSynth> StartSynth(std::vector<uint16_t>& memory) {
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    if (!OpenFluidSynth()) return nullptr;
+    fluidsynth::fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluidsynth::fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fluidsynth::fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     auto es = std::make_shared<EmuSynth>();
-    es->settings = new_fluid_settings();
+    es->settings = fluidsynth::new_fluid_settings();
     if (!es->settings) return nullptr;
-    fluid_settings_setnum(es->settings, "synth.sample-rate", EmuRate);
-    fluid_settings_setint(es->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(es->settings, "synth.midi-channels", EmuVoiceCount);
-    fluid_settings_setint(es->settings, "synth.polyphony", EmuVoiceCount * 2);
-    fluid_settings_setnum(es->settings, "synth.gain", SynthGain);
-    es->synth = new_fluid_synth(es->settings);
-    es->sample = new_fluid_sample();
-    es->sfont = new_fluid_sfont(Name, GetPreset, nullptr, nullptr, FreeSoundFont);
+    fluidsynth::fluid_settings_setnum(es->settings, "synth.sample-rate", EmuRate);
+    fluidsynth::fluid_settings_setint(es->settings, "synth.cpu-cores", 1);
+    fluidsynth::fluid_settings_setint(es->settings, "synth.midi-channels", EmuVoiceCount);
+    fluidsynth::fluid_settings_setint(es->settings, "synth.polyphony", EmuVoiceCount * 2);
+    fluidsynth::fluid_settings_setnum(es->settings, "synth.gain", SynthGain);
+    es->synth = fluidsynth::new_fluid_synth(es->settings);
+    es->sample = fluidsynth::new_fluid_sample();
+    es->sfont = fluidsynth::new_fluid_sfont(Name, GetPreset, nullptr, nullptr, FreeSoundFont);
     if (!es->synth || !es->sample || !es->sfont) return nullptr;
-    fluid_sfont_set_data(es->sfont, es.get());
-    es->preset = new_fluid_preset(es->sfont, PresetName, Zero, Zero, NoteOn, FreePreset);
+    fluidsynth::fluid_sfont_set_data(es->sfont, es.get());
+    es->preset = fluidsynth::new_fluid_preset(es->sfont, PresetName, Zero, Zero, NoteOn, FreePreset);
     if (!es->preset) return nullptr;
-    fluid_preset_set_data(es->preset, es.get());
-    fluid_sample_set_sound_data(es->sample, reinterpret_cast<short*>(memory.data()), nullptr, EmuMemoryWords,
+    fluidsynth::fluid_preset_set_data(es->preset, es.get());
+    fluidsynth::fluid_sample_set_sound_data(es->sample, reinterpret_cast<short*>(memory.data()), nullptr, EmuMemoryWords,
                                 EmuRate, 0);
-    fluid_sample_set_loop(es->sample, 0, EmuMemoryWords - 1);
-    fluid_sample_set_pitch(es->sample, RootKey, 0);
-    const int id = fluid_synth_add_sfont(es->synth, es->sfont);
+    fluidsynth::fluid_sample_set_loop(es->sample, 0, EmuMemoryWords - 1);
+    fluidsynth::fluid_sample_set_pitch(es->sample, RootKey, 0);
+    const int id = fluidsynth::fluid_synth_add_sfont(es->synth, es->sfont);
     if (id == FLUID_FAILED) return nullptr;
     es->sfont = nullptr;   // the synthesiser owns it now
     for (int ch = 0; ch < EmuVoiceCount; ch++) {
-        fluid_synth_program_select(es->synth, ch, id, 0, 0);
-        fluid_synth_cc(es->synth, ch, 7, 127);
-        fluid_synth_cc(es->synth, ch, 10, 64);
-        fluid_synth_cc(es->synth, ch, 11, 127);
-        fluid_synth_cc(es->synth, ch, 91, 0);
-        fluid_synth_cc(es->synth, ch, 93, 0);
+        fluidsynth::fluid_synth_program_select(es->synth, ch, id, 0, 0);
+        fluidsynth::fluid_synth_cc(es->synth, ch, 7, 127);
+        fluidsynth::fluid_synth_cc(es->synth, ch, 10, 64);
+        fluidsynth::fluid_synth_cc(es->synth, ch, 11, 127);
+        fluidsynth::fluid_synth_cc(es->synth, ch, 91, 0);
+        fluidsynth::fluid_synth_cc(es->synth, ch, 93, 0);
     }
     return es;
 }
 
 bool Alive(const FluidVoice& fv) {
-    return fv.voice && fluid_voice_is_playing(fv.voice) && fluid_voice_get_id(fv.voice) == fv.id;
+    return fv.voice && fluidsynth::fluid_voice_is_playing(fv.voice) && fluidsynth::fluid_voice_get_id(fv.voice) == fv.id;
 }
 
 bool SameLoop(const FluidVoice& fv, const EmuVoice& v) {
@@ -210,7 +211,7 @@ bool SameLoop(const FluidVoice& fv, const EmuVoice& v) {
 }
 
 void Stop(EmuSynth& es, int n) {
-    if (es.voices[n].voice) fluid_synth_all_sounds_off(es.synth, n);
+    if (es.voices[n].voice) fluidsynth::fluid_synth_all_sounds_off(es.synth, n);
     es.voices[n].voice = nullptr;
 }
 
@@ -225,7 +226,7 @@ void Sync(EmuSynth& es, int n, const EmuVoice& v) {
     if (Alive(fv) && SameLoop(fv, v)) return;
     Stop(es, n);
     es.starting = &v;
-    fluid_synth_noteon(es.synth, n, RootKey, Velocity);
+    fluidsynth::fluid_synth_noteon(es.synth, n, RootKey, Velocity);
     es.starting = nullptr;
 }
 
@@ -357,7 +358,7 @@ void EmuRender(Emu8000& card, int32_t* acc, int n, int64_t scale) {
     }
     for (int done = 0; done < n;) {
         const int count = n - done < Chunk ? n - done : Chunk;
-        fluid_synth_write_float(es.synth, count, es.left, 0, 1, es.right, 0, 1);
+        fluidsynth::fluid_synth_write_float(es.synth, count, es.left, 0, 1, es.right, 0, 1);
         for (int j = 0; j < count; j++) {
             const double mono = (double(es.left[j]) + es.right[j]) * 0.5 * 32767.0;
             acc[done + j] += int32_t((int64_t(std::lrint(mono)) * scale) >> 16);
@@ -367,5 +368,5 @@ void EmuRender(Emu8000& card, int32_t* acc, int n, int64_t scale) {
 }
 
 int EmuSoundingVoices(Emu8000& card) {
-    return card.synth ? fluid_synth_get_active_voice_count(card.synth->synth) : 0;
+    return card.synth ? fluidsynth::fluid_synth_get_active_voice_count(card.synth->synth) : 0;
 }

@@ -2,7 +2,6 @@
 #include "platform/mpu401.h"
 
 #include <fcntl.h>
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/fluidsynth_library.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -38,8 +38,8 @@ struct MidiSynth {
 
     ~MidiSynth() {
         if (loader.joinable()) loader.join();
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
+        if (synth) fluidsynth::delete_fluid_synth(synth);
+        if (settings) fluidsynth::delete_fluid_settings(settings);
     }
 };
 
@@ -47,9 +47,9 @@ namespace {
 
 // FluidSynth's own chatter stays out of the program's output; errors remain.
 void QuietLogging() {
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluidsynth::fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    fluidsynth::fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    fluidsynth::fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
 }
 
 // A SoundFont is a regular RIFF file of form "sfbk". Its head is looked at
@@ -69,16 +69,16 @@ bool IsSoundFont(const std::string& path) {
 void Apply(fluid_synth_t* s, const MidiMessage& msg) {
     const int ch = msg.status & 0x0F;
     switch (msg.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s, ch, msg.data1); break;
+    case 0x80: fluidsynth::fluid_synth_noteoff(s, ch, msg.data1); break;
     case 0x90:
-        if (msg.data2 == 0) fluid_synth_noteoff(s, ch, msg.data1);
-        else fluid_synth_noteon(s, ch, msg.data1, msg.data2);
+        if (msg.data2 == 0) fluidsynth::fluid_synth_noteoff(s, ch, msg.data1);
+        else fluidsynth::fluid_synth_noteon(s, ch, msg.data1, msg.data2);
         break;
-    case 0xA0: fluid_synth_key_pressure(s, ch, msg.data1, msg.data2); break;
-    case 0xB0: fluid_synth_cc(s, ch, msg.data1, msg.data2); break;
-    case 0xC0: fluid_synth_program_change(s, ch, msg.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(s, ch, msg.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, ch, msg.data1 | (msg.data2 << 7)); break;
+    case 0xA0: fluidsynth::fluid_synth_key_pressure(s, ch, msg.data1, msg.data2); break;
+    case 0xB0: fluidsynth::fluid_synth_cc(s, ch, msg.data1, msg.data2); break;
+    case 0xC0: fluidsynth::fluid_synth_program_change(s, ch, msg.data1); break;
+    case 0xD0: fluidsynth::fluid_synth_channel_pressure(s, ch, msg.data1); break;
+    case 0xE0: fluidsynth::fluid_synth_pitch_bend(s, ch, msg.data1 | (msg.data2 << 7)); break;
     }
 }
 
@@ -99,22 +99,23 @@ void Play(MidiSynth& ms, const MidiMessage& msg) {
 }
 
 std::shared_ptr<MidiSynth> StartSynth(const std::string& soundFont, int rate) {
+    if (!OpenFluidSynth()) return nullptr;
     QuietLogging();
     auto ms = std::make_shared<MidiSynth>();
     ms->soundFont = soundFont;
-    ms->settings = new_fluid_settings();
+    ms->settings = fluidsynth::new_fluid_settings();
     if (!ms->settings) return nullptr;
-    fluid_settings_setnum(ms->settings, "synth.sample-rate", rate > 0 ? rate : 44100);
-    fluid_settings_setint(ms->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(ms->settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(ms->settings, "synth.gain", SynthGain);
-    ms->synth = new_fluid_synth(ms->settings);
+    fluidsynth::fluid_settings_setnum(ms->settings, "synth.sample-rate", rate > 0 ? rate : 44100);
+    fluidsynth::fluid_settings_setint(ms->settings, "synth.cpu-cores", 1);
+    fluidsynth::fluid_settings_setint(ms->settings, "synth.dynamic-sample-loading", 1);
+    fluidsynth::fluid_settings_setnum(ms->settings, "synth.gain", SynthGain);
+    ms->synth = fluidsynth::new_fluid_synth(ms->settings);
     if (!ms->synth) return nullptr;
-    for (int ch = 0; ch < Channels; ch++) fluid_synth_pitch_wheel_sens(ms->synth, ch, BendRange);
+    for (int ch = 0; ch < Channels; ch++) fluidsynth::fluid_synth_pitch_wheel_sens(ms->synth, ch, BendRange);
     ms->loading = true;
     MidiSynth* raw = ms.get();
     ms->loader = std::thread([raw] {
-        raw->loaded = fluid_synth_sfload(raw->synth, raw->soundFont.c_str(), 1) != FLUID_FAILED;
+        raw->loaded = fluidsynth::fluid_synth_sfload(raw->synth, raw->soundFont.c_str(), 1) != FLUID_FAILED;
     });
     return ms;
 }
@@ -189,7 +190,7 @@ void RenderChunks(Mpu401& mpu, int n, Take take) {
     if (!ms.loaded) return;
     for (int done = 0; done < n;) {
         const int count = n - done < Chunk ? n - done : Chunk;
-        fluid_synth_write_float(ms.synth, count, ms.left, 0, 1, ms.right, 0, 1);
+        fluidsynth::fluid_synth_write_float(ms.synth, count, ms.left, 0, 1, ms.right, 0, 1);
         for (int j = 0; j < count; j++) take(done + j, (double(ms.left[j]) + ms.right[j]) * 0.5 * 32767.0);
         done += count;
     }
@@ -209,5 +210,5 @@ void MpuGenerate(Mpu401& mpu, float* out, int n) {
 int MpuActiveVoices(Mpu401& mpu) {
     if (!mpu.synth) return 0;
     FinishLoading(*mpu.synth);
-    return mpu.synth->loaded ? fluid_synth_get_active_voice_count(mpu.synth->synth) : 0;
+    return mpu.synth->loaded ? fluidsynth::fluid_synth_get_active_voice_count(mpu.synth->synth) : 0;
 }
