@@ -57,6 +57,7 @@ void StateArchive::End() {
 }
 
 void StateArchive::Raw(void* data, size_t n) {
+    if (n == 0) return;   // an empty block may have no storage at all
     if (Saving()) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         out->insert(out->end(), bytes, bytes + n);
