@@ -12,11 +12,15 @@
 template <bool Input, int Step, class Z>
 Z80_INLINE void TransferByte(Z& z) {
     Z80Cpu& c = z.regs;
-    --c.BC.b.h;
-    if constexpr (Input) WriteMemory(z, c.HL.w, InPort(z, c.BC.w));
-    else OutPort(z, c.BC.w, ReadMemory(z, c.HL.w));
+    // The port is put together from the bytes: read as a word right after
+    // B's byte was stored, it would wait for that store to reach the cache.
+    const auto b = static_cast<uint8_t>(c.BC.b.h - 1);
+    c.BC.b.h = b;
+    const auto port = static_cast<uint16_t>(b << 8 | c.BC.b.l);
+    if constexpr (Input) WriteMemory(z, c.HL.w, InPort(z, port));
+    else OutPort(z, port, ReadMemory(z, c.HL.w));
     c.HL.w = static_cast<uint16_t>(c.HL.w + Step);
-    c.AF.b.l = c.BC.b.h == 0 ? (FlagZ | FlagN) : FlagN;
+    c.AF.b.l = b == 0 ? (FlagZ | FlagN) : FlagN;
 }
 
 // Inside the run loop, on a direct port, the repetitions that the slice
@@ -104,12 +108,12 @@ Z80_INLINE void BlockIo(Z& z) {
     Z80Cpu& c = z.regs;
     TransferByte<input, step>(z);
     if constexpr (std::is_same_v<Z, Z80Fast> && !repeats && !input) {
-        if (DirectPort(z, c.BC.w) < z.bus.DirectPortCount) RunFollowingOutputs<Op, step>(z);
+        if (DirectPort(z, c.BC.b.l) < z.bus.DirectPortCount) RunFollowingOutputs<Op, step>(z);
     }
     if (!repeats || c.BC.b.h == 0) return;
     z.CycleCounter -= 5;
     if constexpr (std::is_same_v<Z, Z80Fast>) {
-        if (DirectPort(z, c.BC.w) < z.bus.DirectPortCount) RunRepetitions<Op, input, step>(z);
+        if (DirectPort(z, c.BC.b.l) < z.bus.DirectPortCount) RunRepetitions<Op, input, step>(z);
         if (c.BC.b.h == 0) return;
     }
     StepPC(z, -2);
