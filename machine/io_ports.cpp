@@ -84,8 +84,9 @@ uint8_t InVdpData(Machine& m, uint8_t) { return VdpReadData(m); }
 uint8_t InVdpStatus(Machine& m, uint8_t) { return VdpReadStatus(m); }
 // Register 14 is joystick input: register 15 chooses the port (bit 6) and its
 // output bits hold the button lines low; bit 7, the cassette input, reads 0.
+// The others read back what was written, nothing the chip counts: a read
+// leaves the synthesised chip where it is.
 uint8_t InPsgData(Machine& m, uint8_t) {
-    SoundPsgRead(m);
     const IoState& io = m.io;
     if (io.PsgLatch != 14) return io.PsgRegisters[io.PsgLatch];
     const uint8_t r15 = io.PsgRegisters[15];

@@ -213,10 +213,6 @@ int ChipEngineRate(int soundrate) {
     return soundrate == ChipEngineRates[1] ? ChipEngineRates[1] : ChipEngineRates[0];
 }
 
-void ChipBackendPsgRead(Machine& m) {
-    CatchUpChip(m, Backend(m).psgLane);
-}
-
 void AttachSccLane(Machine& m) {
     ChipBackend& b = Backend(m);
     if (b.sccLane < 0) b.sccLane = AddChipLane(m, SccSynth, EngineLevels.scc);

@@ -38,5 +38,3 @@ extern const SoundDriver ChipEngineDriver;
 
 // The rate -soundrate asks for, made one of ChipEngineRates.
 int ChipEngineRate(int soundrate);
-// Before the program reads a PSG register: the chip is brought to that moment.
-void ChipBackendPsgRead(Machine& m);

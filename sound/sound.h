@@ -57,8 +57,6 @@ void SoundPsgEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundFmEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSccEntry(Machine& m, uint8_t reg, uint8_t value);
 void SoundSetClick(Machine& m, int bit);
-// The program reads a PSG register: the chip is brought to that moment first.
-void SoundPsgRead(Machine& m);
 
 // Start-up: reads BLASTER, probes the back-ends that -sound allows, prints
 // what it found, and starts the sound output.

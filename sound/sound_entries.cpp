@@ -123,10 +123,6 @@ void SoundSetClick(Machine& m, int bit) {
     m.sound.driver->SetClick(m, bit);
 }
 
-void SoundPsgRead(Machine& m) {
-    ChipBackendPsgRead(m);
-}
-
 void SelectSoundDriver(Machine& m) {
     EmuOptions& o = m.options;
     if (o.sound < 0) o.sound = 0;
