@@ -136,6 +136,11 @@ void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale) {
     AdvanceTime(chip, n);
 }
 
+void OplSkip(OplChip& chip, int n) {
+    if (chip.type == OplType::None || chip.rate <= 0) return;
+    AdvanceTime(chip, n);
+}
+
 void OplStartNative(OplChip& chip) {
     OplStartSound(chip, NativeRate);
 }

@@ -60,6 +60,9 @@ uint8_t* OplRegisterFile(OplChip& chip);
 void OplRestartSynth(OplChip& chip);
 // Adds n samples, scale accumulator units per 16-bit step, to acc.
 void OplRender(OplChip& chip, int32_t* acc, int n, int64_t scale);
+// n samples that go nowhere: only the timers' clock moves on. The
+// synthesiser's own state is never saved nor read back, only heard.
+void OplSkip(OplChip& chip, int n);
 // Starts the synthesis at the chip's own rate, for OplGenerate.
 void OplStartNative(OplChip& chip);
 // n samples at the chip's own rate: the mean of its two outputs, in 16-bit steps.

@@ -14,10 +14,11 @@ void StatusReads(OplChip& chip, int count) {
 }
 
 // The OPL sits on the Sound Blaster: its level follows the mixer chip's
-// master and FM volumes.
+// master and FM volumes. Its blocks are made only when someone listens.
 void RenderOpl(Machine& m, int32_t* acc, int n) {
     PcSoundDevices* d = m.platform ? m.platform->soundDevices : nullptr;
     if (!d) return;
+    if (!m.sound.stream.toHost) return OplSkip(d->opl, n);
     OplRender(d->opl, acc, n, int64_t(1 << AccumulatorShift) * SbFmGain(d->soundBlaster));
 }
 
