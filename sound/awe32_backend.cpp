@@ -295,9 +295,11 @@ void SetUpVoices(Machine& m) {
     }
 }
 
+// The synthesiser runs only when someone listens: a program reads back only
+// the card's registers, and a loaded state starts it afresh from them.
 void RenderCard(Machine& m, int32_t* acc, int n) {
     Platform* p = m.platform;
-    if (!p || !p->soundDevices) return;
+    if (!p || !p->soundDevices || !m.sound.stream.toHost) return;
     const int64_t gain = SbFmGain(p->soundDevices->soundBlaster);
     EmuRender(p->soundDevices->emu8000, acc, n, gain << AccumulatorShift);
 }

@@ -13,8 +13,10 @@ PcSoundDevices* Devices(Machine& m) {
     return m.platform ? m.platform->soundDevices : nullptr;
 }
 
-// The MIDI synthesiser is a device of its own, outside the card's mixer.
+// The MIDI synthesiser is a device of its own, outside the card's mixer. It
+// runs only when someone listens: nothing of it is read back or saved.
 void RenderMidi(Machine& m, int32_t* acc, int n) {
+    if (!m.sound.stream.toHost) return;
     if (PcSoundDevices* d = Devices(m)) MpuRender(d->mpu, acc, n, int64_t(1 << AccumulatorShift) << 16);
 }
 
