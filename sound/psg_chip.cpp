@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -28,10 +29,11 @@ constexpr uint32_t NoiseStep(uint32_t v) {
 // 17 such products.
 using NoiseMatrix = std::array<uint32_t, NoiseBits>;
 
+// Only the set bits are visited: a test of every bit mispredicts about half
+// of the time.
 constexpr uint32_t Apply(const NoiseMatrix& m, uint32_t v) {
     uint32_t r = 0;
-    for (int b = 0; b < NoiseBits; b++)
-        if (v >> b & 1) r ^= m[size_t(b)];
+    for (; v; v &= v - 1) r ^= m[size_t(std::countr_zero(v))];
     return r;
 }
 
@@ -89,8 +91,14 @@ uint64_t CountPeriods(uint32_t& count, uint32_t period, uint64_t n) {
         count += uint32_t(n);
         return 0;
     }
-    count = uint32_t((n - first) % period);
-    return 1 + (n - first) / period;
+    const uint64_t rest = n - first;
+    // A skip between two writes fits 32 bits, whose division is the cheaper.
+    if (rest <= UINT32_MAX) {
+        count = uint32_t(rest) % period;
+        return 1 + uint32_t(rest) / period;
+    }
+    count = uint32_t(rest % period);
+    return 1 + rest / period;
 }
 
 // The level the envelope gives now, on the converter's 32-level scale.
