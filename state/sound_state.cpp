@@ -247,13 +247,25 @@ static void Serialize(StateArchive& a, Mpu401& mpu) {
     a.Field(mpu.parser.sysex);
 }
 
+// A looping voice covers at least one sample, as the card starts it: the
+// loop's length divides its position.
 static void Serialize(StateArchive& a, GusVoice& v) {
-    a.Field(v.mode);
+    const uint8_t mode = a.Value(v.mode);
     a.Field(v.frequency);
     a.Field(v.volume);
-    a.Ranged(v.loopStart, 0, GusMemoryBytes - 1);
-    a.Ranged(v.loopEnd, 0, GusMemoryBytes - 1);
+    const uint32_t start = a.Value(v.loopStart);
+    const uint32_t end = a.Value(v.loopEnd);
     a.Field(v.position);
+    if (a.Saving()) return;
+    if (start >= GusMemoryBytes || end >= GusMemoryBytes) {
+        a.Fail("a value out of its range");
+    } else if (mode == GusLooping16Bit && end < start + 2) {
+        a.Fail("a Gravis Ultrasound voice that loops over no sample");
+    } else if (a.Loading()) {
+        v.mode = mode;
+        v.loopStart = start;
+        v.loopEnd = end;
+    }
 }
 
 static void Serialize(StateArchive& a, GusCard& g) {

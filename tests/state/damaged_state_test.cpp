@@ -9,6 +9,7 @@
 #include <random>
 
 #include "machine/machine.h"
+#include "platform/platform.h"
 #include "state/machine_state.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
@@ -179,5 +180,34 @@ TEST(DamagedState, ChangedMediaAreRefused) {
     ProgramResult missing = RunHeadless("--load-state s.state --frames 5", dir);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("'" + disk + "' is missing"), std::string::npos) << missing.output;
+    std::filesystem::remove_all(dir);
+}
+
+// A Gravis Ultrasound voice whose loop holds no sample, which the card never
+// starts: rendering it would divide by the loop's length.
+TEST(DamagedState, AGusVoiceLoopingOverNoSampleIsRefused) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const std::string dir = MakeScratchDirectory("gus");
+    MachineRun run;
+    run.arguments = {"-msx1", "-sound", "4"};
+    run.frames = 3;
+    run.atFrame = [&](Machine& m, int frame) {
+        if (frame != 2) return;
+        GusVoice& voice = m.platform->soundDevices->gus.voices[0];
+        const GusVoice kept = voice;
+        voice.mode = GusLooping16Bit;
+        voice.volume = 0xFFF0;
+        voice.loopStart = voice.loopEnd = 0x100;
+        WriteBytes(dir + "/gus.state", PackState(SaveMachineState(m)));
+        voice = kept;
+        const std::vector<uint8_t> before = SaveMachineState(m);
+        EXPECT_FALSE(LoadStateFile(m, dir + "/gus.state"));
+        EXPECT_NE(m.state.message.find("a Gravis Ultrasound voice that loops over no sample (section SND )"),
+                  std::string::npos)
+            << m.state.message;
+        EXPECT_TRUE(SaveMachineState(m) == before);
+    };
+    RunMachine(run);
+    EXPECT_EQ(run.status, 0) << run.output;
     std::filesystem::remove_all(dir);
 }
