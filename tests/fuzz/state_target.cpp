@@ -18,7 +18,9 @@ constexpr int Frames = 6;
 
 // First byte even: the rest is a state file. Odd: the rest is a list of
 // changes, three bytes of offset and one of value each, made to the payload
-// the machine saves of itself.
+// the machine saves of itself. Its bits 1-3 pick the sound: the chips, or
+// one of the PC cards, whose fields a state holds too.
+constexpr const char* Sounds[8] = {"6", "1", "2", "3", "4", "5", "0", "6"};
 bool TryLoad(Machine& m, FuzzInput& in, const uint8_t mode) {
     std::vector<uint8_t> payload;
     std::string error;
@@ -43,7 +45,8 @@ bool FuzzState(const uint8_t* data, size_t size) {
     const uint8_t mode = in.Byte();
     bool untouched = true;
     MachineRun run;
-    run.arguments = {"-msx2", "-diska", ScratchFile("a.dsk"), "-tape", ScratchFile("t.cas")};
+    run.arguments = {"-msx2", "-sound", Sounds[mode >> 1 & 7], "-diska", ScratchFile("a.dsk"), "-tape",
+                     ScratchFile("t.cas")};
     run.frames = Frames;
     run.atFrame = [&](Machine& m, int frame) {
         if (frame != LoadFrame) return;
