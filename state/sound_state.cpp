@@ -182,10 +182,13 @@ static void Serialize(StateArchive& a, FmMidiState& f) {
     a.Field(f.channels);
 }
 
+// The time since the last block is less than a block: a block is made as
+// soon as its time is complete.
 static void Serialize(StateArchive& a, AudioStream& s) {
     a.Expect(uint64_t(s.rate), "the state has another sound output rate");
     a.Expect(uint64_t(s.blockLength), "the state has another sound block length");
-    a.Field(s.elapsed);
+    if (s.blockTime > 0) a.Ranged(s.elapsed, 0, (long long)(s.blockTime - 1));
+    else a.Field(s.elapsed);
     a.Field(s.ditherSeed);
     a.Field(s.blocks);
 }

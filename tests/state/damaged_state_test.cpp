@@ -67,21 +67,27 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
 
     std::vector<uint8_t> payload;
     size_t screenModeAt = 0;   // where the VDP's screen mode lies in the payload
+    size_t soundClockAt = 0;   // where the top byte of the time since the last sound block lies
     MachineRun first;
     first.arguments = arguments;
     first.frames = SaveFrame;
     first.atFrame = [&](Machine& m, int frame) {
         if (frame != SaveFrame - 1) return;
         payload = SaveMachineState(m);
-        const int mode = m.vdp.ScreenMode;
-        m.vdp.ScreenMode = mode ^ 1;
-        const std::vector<uint8_t> other = SaveMachineState(m);
-        m.vdp.ScreenMode = mode;
-        screenModeAt = size_t(std::mismatch(payload.begin(), payload.end(), other.begin()).first - payload.begin());
+        auto changedAt = [&](auto& field, auto other) {
+            const auto kept = field;
+            field = other;
+            const std::vector<uint8_t> changed = SaveMachineState(m);
+            field = kept;
+            return size_t(std::mismatch(payload.begin(), payload.end(), changed.begin()).first - payload.begin());
+        };
+        screenModeAt = changedAt(m.vdp.ScreenMode, m.vdp.ScreenMode ^ 1);
+        soundClockAt = changedAt(m.sound.stream.elapsed, m.sound.stream.elapsed ^ 1ull << 62);
     };
     RunMachine(first);
     ASSERT_FALSE(payload.empty());
     ASSERT_LT(screenModeAt, payload.size());
+    ASSERT_LT(soundClockAt, payload.size());
     const std::vector<uint8_t> file = PackState(payload);
 
     // A payload changed in place, packed again with a right checksum: the
@@ -109,6 +115,13 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
          "a value out of its range (section VDP )"},
         {"mapper register past the RAM", [&](auto, auto p) { return repacked(p, "MEM ", 10, 0xF0); },
          "a value out of its range (section MEM )"},
+        // The sound would make blocks for ages before the machine went on.
+        {"sound clock far past a block",
+         [&](auto, auto p) {
+             p[soundClockAt] = 0x40;
+             return PackState(p);
+         },
+         "a value out of its range (section SND )"},
         {"section cut short",
          [](auto, auto p) {
              p.resize(SectionFields(p, "SND ") + 3);
