@@ -97,6 +97,11 @@ void RestoreTimer(Machine& m);
 uint32_t TickCount(Machine& m);
 // Calls the sound driver's TimerTick for every ~291 Hz tick that has passed.
 void RunTimerTicks(Machine& m);
+// A loaded state's timer: its count of clocks and of ticks run. The ticks
+// run stay at most a second behind those due and never ahead, so that no
+// state makes the timer run for ages (a longer gap comes only from a menu
+// held open long).
+void SetTimerCount(Machine& m, uint32_t tickCount, uint32_t ticksDone);
 // Waits for real time; 0 = behind time, 1 = on time, 2 = synchronisation off.
 int SyncFrame(Machine& m);
 // At the end of a frame, once it is shown: waits for real time (FramePacing

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdio>
 
 #include "host/host.h"
@@ -71,13 +72,27 @@ uint32_t TickCount(Machine& m) {
     return uint32_t(Now(m) - m.host.timerOrigin);
 }
 
+// The ticks due are counted on the whole clock: on the count modulo 2^32
+// they would start again from 0 after an hour and stay behind those done.
 void RunTimerTicks(Machine& m) {
     if (!m.host.timerInstalled) return;
-    uint32_t due = TickCount(m) / ClocksPerTick;
+    const auto due = uint32_t((Now(m) - m.host.timerOrigin) / ClocksPerTick);
     while (int32_t(due - m.host.timerTicksDone) > 0) {
         m.host.timerTicksDone++;
         m.sound.driver->TimerTick(m);
     }
+}
+
+void SetTimerCount(Machine& m, uint32_t tickCount, uint32_t ticksDone) {
+    constexpr uint32_t TicksPerSecond = SpeedWindow / ClocksPerTick + 1;
+    constexpr uint32_t DueWrap = (1ull << 32) / ClocksPerTick;   // the ticks of 2^32 clocks
+    m.host.timerOrigin = Now(m) - tickCount;
+    const uint32_t due = tickCount / ClocksPerTick;
+    // How far behind, modulo the ticks of the count's wrap: the saving
+    // machine may have run for hours.
+    uint32_t behind = (due - ticksDone) % DueWrap;
+    if (behind >= DueWrap / 2) behind = 0;
+    m.host.timerTicksDone = due - std::min(behind, TicksPerSecond);
 }
 
 int SyncFrame(Machine& m) {

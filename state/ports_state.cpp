@@ -53,7 +53,7 @@ void SerializeHost(StateArchive& a, Machine& m) {
     a.Field(nextFrame);
     a.Field(h.LateFrames);
     if (a.Loading()) {
-        h.timerOrigin += uint64_t(int64_t(int32_t(now - ticks)));
+        SetTimerCount(m, ticks, h.timerTicksDone);
         h.NextFrameTime = ticks + uint32_t(nextFrame);
     }
     a.End();

@@ -124,3 +124,26 @@ TEST(FrameSync, TheSpeedReachedIsMeasuredEverySecond) {
     EXPECT_EQ(said.rfind("Speed: ", 0), 0u) << said;
     EXPECT_NE(said.find(" frames in 1.00 s, 1200%\n"), std::string::npos) << said;
 }
+
+namespace {
+
+int timerTicks = 0;
+void CountTimerTick(Machine&) { ++timerTicks; }
+
+}  // namespace
+
+// The ~291 Hz timer drives the PC cards' envelopes: it keeps its rate past
+// the hour after which the count of clocks modulo 2^32 starts again.
+TEST(FrameSync, TheTimerTicksOnPastTheClockCountsWrap) {
+    Paced p;
+    SoundDriver driver = *p.m->sound.driver;
+    driver.TimerTick = CountTimerTick;
+    p.m->sound.driver = &driver;
+    timerTicks = 0;
+    constexpr uint64_t Frame = 23864, Frames = 2 * 50 * 3600;   // two hours
+    for (uint64_t i = 0; i < Frames; i++) {
+        p.clock.now += Frame;
+        RunTimerTicks(*p.m);
+    }
+    EXPECT_EQ(uint64_t(timerTicks), Frames * Frame / 4096);
+}
