@@ -96,6 +96,12 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
         p[SectionFields(p, tag) + offset] = value;
         return PackState(p);
     };
+    auto byteAt = [](size_t at, uint8_t value) {
+        return [at, value](auto, auto p) {
+            p[at] = value;
+            return PackState(p);
+        };
+    };
     std::vector<Damage> damages = {
         {"wrong magic", [](auto f, auto) { f[0] = 'X'; return f; }, "not a Tavo state"},
         {"newer format", [](auto f, auto) { f[8] = 2; return f; }, "made by a newer Tavo (format 2)"},
@@ -107,21 +113,11 @@ TEST(DamagedState, IsRefusedWithItsReasonAndChangesNothing) {
              return PackState(p);
          },
          "written by a newer Tavo (section version 9) (section VDP )"},
-        {"screen mode out of range",
-         [&](auto, auto p) {
-             p[screenModeAt] = 77;
-             return PackState(p);
-         },
-         "a value out of its range (section VDP )"},
+        {"screen mode out of range", byteAt(screenModeAt, 77), "a value out of its range (section VDP )"},
         {"mapper register past the RAM", [&](auto, auto p) { return repacked(p, "MEM ", 10, 0xF0); },
          "a value out of its range (section MEM )"},
         // The sound would make blocks for ages before the machine went on.
-        {"sound clock far past a block",
-         [&](auto, auto p) {
-             p[soundClockAt] = 0x40;
-             return PackState(p);
-         },
-         "a value out of its range (section SND )"},
+        {"sound clock far past a block", byteAt(soundClockAt, 0x40), "a value out of its range (section SND )"},
         {"section cut short",
          [](auto, auto p) {
              p.resize(SectionFields(p, "SND ") + 3);
