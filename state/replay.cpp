@@ -58,17 +58,20 @@ bool WriteReplayFile(const std::string& path, const ReplayLog& log, std::string&
     return WriteStateFile(path, payload, error, ReplayKind);
 }
 
-bool ReadReplayFile(const std::string& path, ReplayLog& log, std::string& error) {
-    std::vector<uint8_t> payload;
-    if (!ReadStateFile(path, payload, error, ReplayKind)) return false;
+bool ParseReplay(const uint8_t* data, size_t size, ReplayLog& log, std::string& error) {
     StateArchive a;
     a.mode = ArchiveMode::Load;
-    a.in = payload.data();
-    a.size = payload.size();
+    a.in = data;
+    a.size = size;
     SerializeLog(a, log);
     if (!a.Failed() && a.pos != a.size) a.Fail("data after the replay");
     error = a.error;
     return !a.Failed();
+}
+
+bool ReadReplayFile(const std::string& path, ReplayLog& log, std::string& error) {
+    std::vector<uint8_t> payload;
+    return ReadStateFile(path, payload, error, ReplayKind) && ParseReplay(payload.data(), payload.size(), log, error);
 }
 
 void StartRecording(Machine& m, const std::string& file) {

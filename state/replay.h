@@ -46,6 +46,9 @@ struct ReplaySession {
 
 bool WriteReplayFile(const std::string& path, const ReplayLog& log, std::string& error);
 bool ReadReplayFile(const std::string& path, ReplayLog& log, std::string& error);
+// The replay's payload as ReadReplayFile unpacks it; false with a message
+// for a damaged one.
+bool ParseReplay(const uint8_t* data, size_t size, ReplayLog& log, std::string& error);
 
 // Recording: begins now (at the end of a slice, or before the first
 // instruction) with the machine's state; ends writing the file.
