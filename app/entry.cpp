@@ -35,7 +35,7 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
         cl->runnerHelp = hooks->helpLines;
     }
     if (!ReadAllOptions(*cl, argc, argv)) return cl->finished ? ExitCompleted : ExitCannotStart;
-    if (hooks && hooks->adjustOptions) hooks->adjustOptions(hooks->context, m->options);
+    if (hooks && hooks->adjustOptions && !hooks->adjustOptions(hooks->context, m->options)) return ExitCannotStart;
     if (hooks) m->clock.ClockStart = hooks->clockStart;
 
     m->ProgramDirectory = cl->programDirectory;

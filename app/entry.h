@@ -15,8 +15,9 @@ struct Platform;
 struct RunHooks {
     void* context = nullptr;
     std::string romDirectory;   // empty: the program directory
-    // Called after the options are read, before the machine is built.
-    void (*adjustOptions)(void* context, EmuOptions& options) = nullptr;
+    // Called after the options are read, before the machine is built; false
+    // ends the start as failed (after saying why).
+    bool (*adjustOptions)(void* context, EmuOptions& options) = nullptr;
     // Called when the machine is ready to run its first instruction; false
     // ends the start as failed (after saying why).
     bool (*beforeRun)(void* context, Machine& m) = nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/file_names.h"
+#include "app/replay_media.h"
 #include "app/startup.h"
 #include "app/window_text.h"
 #include "machine/cartridge.h"
@@ -61,6 +62,8 @@ bool KeepName(Machine& m, char* buffer, const std::string& name) {
 // sound chips start again, and the chips stop what they were playing.
 void Restart(Machine& m) {
     ResetMachine(m, true);
+    // States name the cartridges the machine holds now.
+    PrepareStates(m);
     const SoundDriver& driver = *m.sound.driver;
     for (int r = 0; r < 16; r++) driver.WritePsg(m, uint8_t(r), m.io.PsgRegisters[r]);
     for (uint8_t r = 0x8A; r <= 0x8F; r++) driver.WriteScc(m, r, 0);   // SCC volumes and enables
@@ -78,29 +81,28 @@ void SetCartridgeName(Machine& m, int slot, const char* name) {
     CartridgeOption(m, slot, true) = name;
 }
 
-}  // namespace
-
-MediaKind MediaKindOf(const std::string& name) {
-    std::string lower = Lower(BaseName(name));
-    if (EndsWith(lower, ".gz")) lower.resize(lower.size() - 3);
-    for (const Extension& e : Extensions)
-        if (EndsWith(lower, e.text)) return e.kind;
-    return MediaKind::Unknown;
+MediaPlace CartridgePlace(int slot) {
+    return slot ? MediaPlace::CartridgeB : MediaPlace::CartridgeA;
 }
 
-std::string ShownMediaName(const char* path) {
-    return path && *path ? BaseName(path) : "none";
+MediaPlace DiskPlace(int drive) {
+    return drive ? MediaPlace::DiskB : MediaPlace::DiskA;
 }
 
-bool InsertCartridge(Machine& m, int slot, const std::string& name) {
-    if (slot != 0 && slot != 1) return false;
+// The cartridge changed (and the machine restarted): a recording keeps it.
+bool CartridgeChanged(Machine& m, int slot, bool inserted) {
+    RecordMediaChange(m, CartridgePlace(slot));
+    return inserted;
+}
+
+bool ChangeCartridge(Machine& m, int slot, const std::string& name) {
     const char letter = SlotLetters[slot];
     if (name.empty()) {
         EjectCartridge(m, slot);
         SetCartridgeName(m, slot, nullptr);
         Restart(m);
         Tell(m, "Cartridge %c ejected: the MSX restarted", letter);
-        return true;
+        return CartridgeChanged(m, slot, true);
     }
     if (!Exists(name)) {
         Tell(m, "Cartridge '%s' not found", BaseName(name).c_str());
@@ -121,7 +123,7 @@ bool InsertCartridge(Machine& m, int slot, const std::string& name) {
         SetCartridgeName(m, slot, buffer);
         Restart(m);
         Tell(m, "Cartridge %c: %s (the MSX restarted)", letter, BaseName(name).c_str());
-        return true;
+        return CartridgeChanged(m, slot, true);
     }
     // The loader gives the slot up once it has begun reading the image.
     if (m.CartridgeProblem.empty()) Tell(m, "Cannot start '%s' as a cartridge", BaseName(name).c_str());
@@ -129,8 +131,66 @@ bool InsertCartridge(Machine& m, int slot, const std::string& name) {
     if (!CartridgeLoaded(m, slot)) {
         SetCartridgeName(m, slot, nullptr);
         Restart(m);
+        return CartridgeChanged(m, slot, false);
     }
     return false;
+}
+
+bool ChangeDisk(Machine& m, int drive, const std::string& name) {
+    const char letter = char('A' + drive);
+    const char*& option = drive ? m.options.diskb : m.options.diska;
+    char* buffer = m.storage.MenuDiskNames[drive];
+    if (name.empty()) {
+        CloseDiskImage(m, drive);
+        option = nullptr;
+        Tell(m, "Disk %c ejected", letter);
+        return true;
+    }
+    if (!KeepName(m, buffer, name)) return false;
+    CloseDiskImage(m, drive);
+    option = OpenOrCreateDisk(m, drive, buffer) ? buffer : nullptr;
+    if (option) Tell(m, "Disk %c: %s", letter, BaseName(name).c_str());
+    else Tell(m, "Cannot use '%s' as a disk: drive %c is empty", BaseName(name).c_str(), letter);
+    return option != nullptr;
+}
+
+bool ChangeTape(Machine& m, const std::string& name) {
+    char* buffer = m.storage.MenuTapeName;
+    if (name.empty()) {
+        CloseTapeImage(m);
+        m.options.tape = nullptr;
+        Tell(m, "Tape ejected");
+        return true;
+    }
+    if (!KeepName(m, buffer, name)) return false;
+    CloseTapeImage(m);
+    Say(m, "Opening tape image %s... ", buffer);
+    const bool opened = OpenOrCreateTape(m, buffer);
+    Say(m, opened ? "OK\n" : "FAILED\n");
+    m.options.tape = opened ? buffer : nullptr;
+    if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
+    else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    return opened;
+}
+
+}  // namespace
+
+MediaKind MediaKindOf(const std::string& name) {
+    std::string lower = Lower(BaseName(name));
+    if (EndsWith(lower, ".gz")) lower.resize(lower.size() - 3);
+    for (const Extension& e : Extensions)
+        if (EndsWith(lower, e.text)) return e.kind;
+    return MediaKind::Unknown;
+}
+
+std::string ShownMediaName(const char* path) {
+    return path && *path ? BaseName(path) : "none";
+}
+
+bool InsertCartridge(Machine& m, int slot, const std::string& name) {
+    if (slot != 0 && slot != 1) return false;
+    if (m.state.replay) return ReplayMediaCommand(m, CartridgePlace(slot));
+    return ChangeCartridge(m, slot, name);
 }
 
 bool OpenOrCreateDisk(Machine& m, int drive, const char* name) {
@@ -156,40 +216,19 @@ bool OpenOrCreateTape(Machine& m, const char* name, bool quiet) {
 
 bool InsertDisk(Machine& m, int drive, const std::string& name) {
     if (drive < 0 || drive >= DriveCount) return false;
-    const char letter = char('A' + drive);
-    const char*& option = drive ? m.options.diskb : m.options.diska;
-    char* buffer = m.storage.MenuDiskNames[drive];
-    if (name.empty()) {
-        CloseDiskImage(m, drive);
-        option = nullptr;
-        Tell(m, "Disk %c ejected", letter);
-        return true;
-    }
-    if (!KeepName(m, buffer, name)) return false;
-    CloseDiskImage(m, drive);
-    option = OpenOrCreateDisk(m, drive, buffer) ? buffer : nullptr;
-    if (option) Tell(m, "Disk %c: %s", letter, BaseName(name).c_str());
-    else Tell(m, "Cannot use '%s' as a disk: drive %c is empty", BaseName(name).c_str(), letter);
-    return option != nullptr;
+    if (m.state.replay) return ReplayMediaCommand(m, DiskPlace(drive));
+    if (name.size() >= MenuNameCapacity) return ChangeDisk(m, drive, name);   // refused: nothing changed
+    const bool inserted = ChangeDisk(m, drive, name);
+    RecordMediaChange(m, DiskPlace(drive));
+    return inserted;
 }
 
 bool InsertTape(Machine& m, const std::string& name) {
-    char* buffer = m.storage.MenuTapeName;
-    if (name.empty()) {
-        CloseTapeImage(m);
-        m.options.tape = nullptr;
-        Tell(m, "Tape ejected");
-        return true;
-    }
-    if (!KeepName(m, buffer, name)) return false;
-    CloseTapeImage(m);
-    Say(m, "Opening tape image %s... ", buffer);
-    const bool opened = OpenOrCreateTape(m, buffer);
-    Say(m, opened ? "OK\n" : "FAILED\n");
-    m.options.tape = opened ? buffer : nullptr;
-    if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
-    else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
-    return opened;
+    if (m.state.replay) return ReplayMediaCommand(m, MediaPlace::Tape);
+    if (name.size() >= MenuNameCapacity) return ChangeTape(m, name);   // refused: nothing changed
+    const bool inserted = ChangeTape(m, name);
+    RecordMediaChange(m, MediaPlace::Tape);
+    return inserted;
 }
 
 void RewindTape(Machine& m) {

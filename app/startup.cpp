@@ -355,7 +355,8 @@ void ShutdownMachine(Machine& m) {
     ReleaseMachineMemory(m);
     m.screen.FontData.clear();
     Say(m, "OK\n");
-    if (m.clock.CmosChanged) WriteCmosBack(m);
+    // A replay's clock settings stay inside its run.
+    if (m.clock.CmosChanged && !m.state.replay) WriteCmosBack(m);
     Say(m, "Closing images...");
     std::fflush(stdout);
     CloseStreams(m);

@@ -4,6 +4,7 @@
 
 #include "app/entry.h"
 #include "app/media_change.h"
+#include "app/replay_media.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "machine/machine.h"
@@ -142,13 +143,15 @@ void HostFrameEvents(Machine& m) {
     if (StopRequested()) ServeStopRequest(m);
     FollowFastForward(m);
     if (m.host.PauseFlag) WaitOutPause(m);
-    if (m.host.DumpVdpRegs) DumpVdpRegisters(m);
+    // A replay writes no file of the player's.
+    if (m.host.DumpVdpRegs && !m.state.replay) DumpVdpRegisters(m);
     else m.host.VdpDumpFailureShown = false;
     if (Held(m, {LeftCtrl, LeftAlt, RightCtrl, RightAlt})) ResetMachine(m, false);
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
     ReadJoystick(m);
     if (m.host.MenuRequest) ServeMenu(m);
     InsertDroppedFiles(m);
+    if (m.state.replay) ReplayPendingMediaChanges(m);
     if (StopRequested()) ServeStopRequest(m);
 }
 

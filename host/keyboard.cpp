@@ -61,13 +61,10 @@ constexpr uint8_t BackspaceKey = 0x0E, F5Key = 0x3F, F6Key = 0x40, F7Key = 0x41,
 bool HandleStateKey(Machine& m, uint8_t code) {
     StateService& s = m.state;
     if (code != F5Key && code != F6Key && code != F7Key && code != BackspaceKey && code != F12Key) return false;
-    if (s.replay) {
-        if (code == F5Key) s.replayedSave = s.requested = true;
-        return true;
-    }
+    if (s.replay && code != F5Key && code != F7Key) return true;
     switch (code) {
-    case F5Key: RequestSlotSave(m, s.slot); break;
-    case F7Key: RequestStateLoad(m, SlotFile(m, s.slot)); break;
+    case F5Key: RequestUserSlotSave(m, s.slot); break;
+    case F7Key: RequestUserSlotLoad(m, s.slot); break;
     case F6Key:
         s.slot = s.slot % StateSlots + 1;
         StateMessage(m, "State slot " + std::to_string(s.slot));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "state/media_hash.h"
 #include "state/start_options.h"
 
 struct Machine;
@@ -15,5 +16,9 @@ std::vector<uint8_t> SaveMachineState(Machine& m);
 // field's range) and only then loads it, so that a state that is refused
 // leaves the machine as it was; `error` says why.
 bool LoadMachineState(Machine& m, const uint8_t* data, size_t size, std::string& error);
+// The SHA-1 of what a drive or the tape holds now, and the name it was
+// opened by; false when it holds nothing that can be read.
+bool DiskDigest(Machine& m, int drive, Sha1& digest, std::string& path);
+bool TapeDigest(Machine& m, Sha1& digest, std::string& path);
 // Only the start options of a payload: what a new run builds its machine from.
 bool ReadStartOptions(const uint8_t* data, size_t size, StartOptions& options, std::string& error);

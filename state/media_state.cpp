@@ -6,8 +6,11 @@
 // it, so that nothing continues on other data.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "machine/machine.h"
+#include "state/machine_state.h"
 #include "state/serializers.h"
 #include "state/start_options.h"
 #include "storage/storage.h"
@@ -58,13 +61,34 @@ static Medium TapeOf(Machine& m) {
     return medium;
 }
 
+// Whether two names stand for the same file (one may be relative).
+static bool SamePath(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    char first[PATH_MAX], second[PATH_MAX];
+    return realpath(a.c_str(), first) && realpath(b.c_str(), second) && std::strcmp(first, second) == 0;
+}
+
 // Checking: the machine must hold what the state held.
 static void Compare(StateArchive& a, const Medium& stored, const Medium& here, const std::string& what) {
     if (!a.Checking() || (stored.present == here.present && stored.digest == here.digest)) return;
     if (!stored.present) a.Fail(what + " holds an image here but held none in the state");
     else if (!here.present) a.Fail(what + " held '" + stored.path + "' in the state and is empty here");
-    else if (stored.path == here.path) a.Fail("'" + stored.path + "' (" + what + ") changed since the state was saved");
+    else if (SamePath(stored.path, here.path)) a.Fail("'" + stored.path + "' (" + what + ") changed since the state was saved");
     else a.Fail(what + " holds '" + here.path + "', not '" + stored.path + "' of the state");
+}
+
+bool DiskDigest(Machine& m, int drive, Sha1& digest, std::string& path) {
+    const Medium medium = DiskOf(m, drive);
+    digest = medium.digest;
+    path = medium.path;
+    return medium.present;
+}
+
+bool TapeDigest(Machine& m, Sha1& digest, std::string& path) {
+    const Medium medium = TapeOf(m);
+    digest = medium.digest;
+    path = medium.path;
+    return medium.present;
 }
 
 static void SerializeDrive(StateArchive& a, Machine& m, int drive) {
@@ -103,7 +127,7 @@ void SerializeMachineIdentity(StateArchive& a, Machine& m) {
     a.Begin("MACH", 1);
     const StartOptions here = StartOptionsOf(m);
     StartOptions stored = here;
-    a.Field(stored);
+    a.Local(stored);
     if (a.Checking()) {
         const std::string difference = MachineDifference(stored, here);
         if (!difference.empty()) a.Fail(difference);

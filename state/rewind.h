@@ -15,8 +15,8 @@ struct RewindSnapshot {
 
 struct RewindHistory {
     int seconds = 0;                 // 0: no rewind
-    size_t budget = 48u << 20;       // bytes of all snapshots together
-    size_t bytes = 0;
+    size_t budget = 48u << 20;       // memory of all snapshots together
+    size_t bytes = 0;                // the memory they hold now
     std::deque<RewindSnapshot> snapshots;
 };
 

@@ -109,8 +109,8 @@ void StateArchive::Blob(std::vector<uint8_t>& data, size_t limit) {
     uint32_t length = uint32_t(data.size());
     Peek(&length, sizeof length);
     if (!Saving() && length > limit) return Fail("a block longer than its limit");
+    if (!Saving() && length > sectionEnd - pos) return Fail("the state ends early");
     if (Checking()) {
-        if (length > sectionEnd - pos) return Fail("the state ends early");
         pos += length;
         return;
     }
@@ -136,6 +136,15 @@ uint32_t StateArchive::Length(uint32_t saved, uint32_t limit) {
         return 0;
     }
     return stored;
+}
+
+uint32_t StateArchive::Count(uint32_t saved, uint32_t limit, size_t leastBytes) {
+    const uint32_t count = Length(saved, limit);
+    if (!Saving() && !Failed() && uint64_t(count) * leastBytes > sectionEnd - pos) {
+        Fail("a count longer than the state");
+        return 0;
+    }
+    return count;
 }
 
 void StateArchive::Expect(uint64_t expected, const char* why) {

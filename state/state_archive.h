@@ -111,6 +111,19 @@ struct StateArchive {
     // A count or an index for the serializer's own use: saving writes
     // `saved`; every pass returns the stored value, which may not pass `limit`.
     uint32_t Length(uint32_t saved, uint32_t limit);
+    // The number of items that follow, each at least `leastBytes` long:
+    // reading, a count the rest of the section cannot hold fails before
+    // anything is made for it.
+    uint32_t Count(uint32_t saved, uint32_t limit, size_t leastBytes);
+    // A struct for the serializer's own use (compared, never loaded as it
+    // is): every pass, checking too, reads the stored fields into it.
+    template <class T>
+    void Local(T& value) {
+        const ArchiveMode kept = mode;
+        if (Checking()) mode = ArchiveMode::Load;
+        Field(value);
+        mode = kept;
+    }
     // A value the receiving machine must have: saving writes `expected`,
     // reading fails with `why` when the stored value differs.
     void Expect(uint64_t expected, const char* why);

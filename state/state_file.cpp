@@ -47,8 +47,9 @@ std::vector<uint8_t> PackState(const std::vector<uint8_t>& payload, Packing pack
     h.crc = Crc(payload.data(), payload.size());
     h.packedSize = uint32_t(packed);
     std::memcpy(out.data(), &h, sizeof h);
-    out.resize(sizeof(Header) + packed);
-    return out;
+    // Kept as long as it is packed (rewind keeps many): not in the buffer
+    // made for the worst case.
+    return std::vector<uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(sizeof(Header) + packed));
 }
 
 bool UnpackState(const uint8_t* data, size_t size, std::vector<uint8_t>& payload, std::string& error,

@@ -15,17 +15,13 @@
 #include "state/machine_state.h"
 #include "state/slot_pictures.h"
 #include "state/state_file.h"
+#include "storage/temporary_files.h"
 
 namespace {
 
 bool LoadPayload(Machine& m, const std::vector<uint8_t>& payload, std::string& error) {
     if (!LoadMachineState(m, payload.data(), payload.size(), error)) return false;
-    if (m.state.recording) {
-        ReplayEvent e;
-        e.kind = ReplayInput::State;
-        e.state = payload;
-        RecordInput(m, std::move(e));
-    }
+    if (m.state.recording) RecordLoadedState(m, payload);
     return true;
 }
 
@@ -50,7 +46,10 @@ void StepBackNow(Machine& m) {
 }
 
 void ToggleRecording(Machine& m) {
-    if (m.state.recording) return StopRecording(m);
+    if (m.state.recording) {
+        StopRecording(m);
+        return;
+    }
     for (int n = 0; n < 10000; n++) {
         char name[32];
         std::snprintf(name, sizeof name, "Tavo%04d.replay", n);
@@ -96,6 +95,15 @@ void RequestSlotSave(Machine& m, int slot) {
     m.state.slotPicture = true;
 }
 
+void RequestUserSlotSave(Machine& m, int slot) {
+    if (m.state.replay) m.state.replayedSave = m.state.requested = true;
+    else RequestSlotSave(m, slot);
+}
+
+void RequestUserSlotLoad(Machine& m, int slot) {
+    if (!m.state.replay) RequestStateLoad(m, SlotFile(m, slot));
+}
+
 void RequestStateLoad(Machine& m, const std::string& file) {
     m.state.loadFile = file;
     m.state.requested = true;
@@ -114,7 +122,7 @@ void ServeStateRequests(Machine& m) {
     if (!s.loadFile.empty()) LoadStateFile(m, s.loadFile);
     if (!s.loadPayload.empty()) {
         std::string error;
-        if (!LoadPayload(m, s.loadPayload, error)) StateMessage(m, "Cannot load the replay's state: " + error);
+        if (!LoadPayload(m, s.loadPayload, error) && s.replay) FailReplay(m, "cannot load its state: " + error);
     }
     if (s.replayedSave) RenewLaneResamplers(m);
     if (s.stepBack) StepBackNow(m);
@@ -128,6 +136,7 @@ void ServeStateRequests(Machine& m) {
 void StateFrameEvents(Machine& m) {
     StateService& s = m.state;
     if (s.replay) ReplayFrameEvents(m);
+    if (s.recording) RecordingFrameEvents(m);
     if (s.rewind.seconds > 0 && m.host.FrameEvents % uint64_t(m.options.ifreq) == 0) {
         s.snapshot = true;
         s.requested = true;
@@ -136,6 +145,8 @@ void StateFrameEvents(Machine& m) {
 
 void FinishStates(Machine& m) {
     if (m.state.recording) StopRecording(m);
+    if (m.state.replay)
+        for (const std::string& copy : m.state.replay->copies) RemoveTemporaryFile(copy);
 }
 
 void StateMessage(Machine& m, const std::string& text) {
@@ -154,6 +165,7 @@ bool SaveStateFile(Machine& m, const std::string& file) {
     const bool saved = WriteStateFile(file, SaveMachineState(m), error);
     if (saved && m.state.slotPicture) WriteSlotPicture(m, file);
     StateMessage(m, saved ? "State saved to " + file : "Cannot save the state to " + file + ": " + error);
+    if (!saved) m.state.failures++;
     return saved;
 }
 

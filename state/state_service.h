@@ -48,6 +48,9 @@ struct StateService {
     std::unique_ptr<ReplaySession> recording, replay;
     // The last message (the window shows it).
     std::string message;
+    // Saves, recordings and replays asked for that did not happen (the
+    // automation runner's exit status tells them).
+    int failures = 0;
 };
 
 // At the machine start, once the ROMs and cartridges are in their slots.
@@ -59,7 +62,8 @@ void RequestStateLoad(Machine& m, std::vector<uint8_t> payload);
 void ServeStateRequests(Machine& m);
 // At every frame event: rewind's snapshots, a replay's inputs.
 void StateFrameEvents(Machine& m);
-// At the end of the run: a recording under way is written.
+// At the end of the run: a recording under way is written; a replay's
+// private copies of media are removed.
 void FinishStates(Machine& m);
 
 // Saves now into a file; says so in one line (or why not) and returns
@@ -77,3 +81,7 @@ void StateMessage(Machine& m, const std::string& text);
 // $XDG_DATA_HOME/tavo/states/NAME-N.state (~/.local/share without it); the
 // folders are made when missing.
 std::string SlotFile(const Machine& m, int slot);
+// A slot saved or loaded by the user: a replay's stay inside its run (the
+// save changes the sound as a save does, the replay brings the load).
+void RequestUserSlotSave(Machine& m, int slot);
+void RequestUserSlotLoad(Machine& m, int slot);

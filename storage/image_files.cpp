@@ -239,3 +239,18 @@ bool CloseImageFile(Machine& m, const ImageStream& stream, const char* name, boo
     }
     return false;
 }
+
+bool PrivateImageCopy(const char* name, std::string& copy) {
+    std::string problem;
+    const int source = OpenRegularFile(name, O_RDONLY, problem);
+    if (source < 0) {
+        std::printf("Cannot open %s: %s\n", name, problem.c_str());
+        return false;
+    }
+    // zlib reads a file that is not compressed as it is.
+    const int fd = Expand(source, name, copy);
+    close(source);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}

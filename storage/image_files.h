@@ -5,6 +5,8 @@
 // after a change. An image we may write is locked while it is open, so that
 // a second program opening it gets it write-protected.
 #pragma once
+#include <string>
+
 #include "storage/storage.h"
 
 struct Machine;
@@ -23,3 +25,9 @@ ImageStream OpenImageFile(Machine& m, const char* name);
 // Closes the stream opened for name. A changed compressed image is written
 // back whole or not at all; false when no open image has that stream and name.
 bool CloseImageFile(Machine& m, const ImageStream& stream, const char* name, bool modified);
+
+// A private copy of an image, expanded when compressed, in a new temporary
+// file (removed by a signal, else by RemoveTemporaryFile): what a replay
+// plays on, so that the player's own file is never written. False after a
+// message.
+bool PrivateImageCopy(const char* name, std::string& copy);

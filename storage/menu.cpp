@@ -142,8 +142,8 @@ MenuAction StateSlotCommand(Machine& m, int load, const char* text) {
         return MenuAction::Stay;
     }
     m.state.slot = int(slot);
-    if (load) RequestStateLoad(m, SlotFile(m, int(slot)));
-    else RequestSlotSave(m, int(slot));
+    if (load) RequestUserSlotLoad(m, int(slot));
+    else RequestUserSlotSave(m, int(slot));
     return MenuAction::Leave;
 }
 

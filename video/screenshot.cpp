@@ -188,6 +188,7 @@ ScreenBmp MsxScreen(const Machine& m) {
 // and leaves the name past it.
 template <typename Write>
 void SaveUnderFreeName(Machine& m, const char* extension, Write write) {
+    if (m.state.replay) return;   // a replay writes no file of the player's
     char* name = m.screen.ScreenshotName;
     SetExtension(name, extension);
     ReplacementFile out;
@@ -259,7 +260,7 @@ std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height) {
 
 void ScreenshotStep(Machine& m) {
     m.host.ScreenshotRequest = m.host.ScreenshotRequest - 1;
-    WriteTableDump(m);
+    if (!m.state.replay) WriteTableDump(m);
     Beep(m);
     const ScreenBmp bmp = MsxScreen(m);
     if (!bmp.Data()) return;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +51,29 @@ constexpr NamedKey NamedKeys[] = {
     {"RCTRL", 0x1D, true},
 };
 
+// A frame number or a count of frames: decimal digits, at most 2^32 - 1
+// (a larger number is refused, never cut to its low bits).
+bool FrameNumber(const char* text, char** end, uint32_t& value) {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    errno = 0;
+    const unsigned long long number = std::strtoull(text, end, 10);
+    if (errno == ERANGE || number > UINT32_MAX) return false;
+    value = uint32_t(number);
+    return true;
+}
+
 // "FRAME:REST": the frame number and the rest; false when malformed.
 bool SplitFrame(const char* text, uint32_t& frame, std::string& rest) {
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != ':' || value < 0) return false;
-    frame = uint32_t(value);
+    if (!FrameNumber(text, &end, frame) || *end != ':') return false;
     rest = end + 1;
     return true;
+}
+
+// The count after the last colon of "...:COUNT": at least 1.
+bool CountAfter(const std::string& rest, size_t colon, uint32_t& count) {
+    char* end = nullptr;
+    return FrameNumber(rest.c_str() + colon + 1, &end, count) && !*end && count >= 1;
 }
 
 // Text with "\n" standing for Return.
@@ -94,12 +112,11 @@ bool AddPress(Automation& a, const char* value) {
     if (!SplitFrame(value, frame, rest)) return false;
     size_t colon = rest.find(':');
     if (colon == std::string::npos) return false;
-    char* end = nullptr;
-    long count = std::strtol(rest.c_str() + colon + 1, &end, 10);
-    if (*end || count < 1) return false;
+    uint32_t count = 0;
+    if (!CountAfter(rest, colon, count)) return false;
     KeyStroke stroke;
     stroke.frame = frame;
-    stroke.holdFrames = uint32_t(count);
+    stroke.holdFrames = count;
     if (!ScanCodeForKeyName(rest.substr(0, colon), stroke.press, stroke.release)) {
         std::printf("--press: unknown key '%s'\n", rest.substr(0, colon).c_str());
         return false;
@@ -147,10 +164,7 @@ bool AddJoystickMove(Automation& a, const char* value) {
     if (!SplitFrame(value, move.frame, rest)) return false;
     size_t colon = rest.rfind(':');
     if (colon == std::string::npos) return false;
-    char* end = nullptr;
-    long count = std::strtol(rest.c_str() + colon + 1, &end, 10);
-    if (*end || count < 1) return false;
-    move.frames = uint32_t(count);
+    if (!CountAfter(rest, colon, move.frames)) return false;
     std::string names = rest.substr(0, colon) + "+";
     for (size_t start = 0, plus; (plus = names.find('+', start)) != std::string::npos; start = plus + 1) {
         std::string name = names.substr(start, plus - start);
@@ -224,9 +238,19 @@ bool ScanCodeForKeyName(const std::string& name, std::vector<uint8_t>& press,
     return true;
 }
 
+bool SavesWithinTheRun(const Automation& a) {
+    for (const StateSave& save : a.saves)
+        if (a.frames >= 0 && save.frame > uint64_t(a.frames)) {
+            std::printf("--save-state %u:%s: the run ends at frame %ld (--frames), before it\n", save.frame,
+                        save.file.c_str(), a.frames);
+            return false;
+        }
+    return true;
+}
+
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
-    "--save-state", "--load-state", "--record", "--replay", "--rewind",
+    "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -245,6 +269,8 @@ const std::vector<std::string> AutomationHelp = {
     "  --load-state FILE           - Start from a saved state",
     "  --record FILE               - Record the run's input as a replay",
     "  --replay FILE               - Run a recorded replay again",
+    "  --media FILE                - A file a replay may insert (also the",
+    "                                cartridges, disks and tape named)",
     "  --rewind SECONDS            - Keep a state a second for rewind (0 to 600)",
 };
 
@@ -267,8 +293,9 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         bool ok = true;
         if (arg == "--frames") {
             char* end = nullptr;
-            a.frames = std::strtol(value, &end, 10);
-            ok = *value && !*end && a.frames >= 0;
+            uint32_t frames = 0;
+            ok = FrameNumber(value, &end, frames) && !*end;
+            a.frames = frames;
         } else if (arg == "--screenshot") {
             a.screenshot = value;
         } else if (arg == "--wav") {
@@ -285,8 +312,12 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             ok = AddJoystickMove(a, value);
         } else if (arg == "--save-state") {
             StateSave save;
-            ok = SplitFrame(value, save.frame, save.file) && !save.file.empty();
+            // Frames are counted from 1: the state at the end of that frame.
+            ok = SplitFrame(value, save.frame, save.file) && !save.file.empty() && save.frame >= 1;
             a.saves.push_back(save);
+        } else if (arg == "--media") {
+            a.media.push_back(value);
+            ok = *value != 0;
         } else if (arg == "--load-state") {
             a.loadState = value;
             ok = *value != 0;
@@ -316,6 +347,7 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
                     "--record cannot go with it\n");
         return false;
     }
+    if (!SavesWithinTheRun(a)) return false;
     // Several texts are typed one after the other, in the order of their frames.
     std::stable_sort(a.keys.typed.begin(), a.keys.typed.end(),
                      [](const KeyStroke& x, const KeyStroke& y) { return x.frame < y.frame; });

@@ -37,6 +37,7 @@ struct Automation {
     std::string loadState;                // --load-state: the machine and its state from this file
     std::string record;                   // --record: the run's input into this replay file
     std::string replay;                   // --replay: the machine and its input from this file
+    std::vector<std::string> media;       // --media: files a replay's media are found among
     int rewindSeconds = 0;                // --rewind: keep a state a second for that long
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
@@ -49,6 +50,10 @@ extern const std::vector<std::string> AutomationHelp;
 // "-sync 0", "-uperiod 1" and "-shotformat bmp" unless given. False after
 // printing an error.
 bool ParseAutomation(int argc, char** argv, Automation& out);
+
+// Every --save-state falls within the run's frames; false after saying
+// which does not.
+bool SavesWithinTheRun(const Automation& a);
 
 // What the scripted joystick does at a frame: the JoyUp ... bits.
 uint8_t JoystickAt(const std::vector<JoystickMove>& moves, uint32_t frame);

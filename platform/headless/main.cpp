@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "app/replay_media.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
@@ -39,9 +40,13 @@ struct Runner {
     // --load-state: the state, and the options its machine is built with.
     std::vector<uint8_t> state;
     StartOptions stateOptions;
-    // --replay: the recorded run.
+    // --replay: the recorded run, the files its media are found among, the
+    // paths the machine starts with and the private copies of disks and tapes.
     bool replaying = false;
     ReplayLog replay;
+    std::vector<std::string> offered;
+    std::string startMedia[MediaPlaceCount];
+    std::vector<std::string> copies;
 };
 
 // Emulated time drives the host clock (the machine's real-time clock follows
@@ -85,6 +90,8 @@ void OnRunEnded(void* context, Machine& m) {
             r.outputFailed = true;
         }
     }
+    // A save, a recording or a replay that did not happen fails the run.
+    if (m.state.failures > 0) r.outputFailed = true;
     std::string problem;
     if (!r.automation.wav.empty() &&
         !WriteWav(r.automation.wav, r.host.audio, r.host.audioRate, r.host.audioBits, problem)) {
@@ -93,11 +100,44 @@ void OnRunEnded(void* context, Machine& m) {
     }
 }
 
+// The cartridges, disks and tape the player named, and --media: a replay
+// takes its media from these files only.
+std::vector<std::string> OfferedFiles(const Runner& r, const EmuOptions& o) {
+    std::vector<std::string> offered;
+    for (const char* name : {o.cartA, o.cartB, o.diska, o.diskb, o.tape})
+        if (name && *name) offered.push_back(name);
+    offered.insert(offered.end(), r.automation.media.begin(), r.automation.media.end());
+    return offered;
+}
+
+const char* PathOrNone(const std::string& path) {
+    return path.empty() ? nullptr : path.c_str();
+}
+
+// A replay's machine is built as the recording's, with the player's files.
+bool AdjustReplayOptions(Runner& r, EmuOptions& options) {
+    r.offered = OfferedFiles(r, options);
+    std::string error;
+    if (!ReplayStartMedia(r.replay, r.offered, r.startMedia, r.copies, error)) {
+        std::printf("Cannot play the replay %s: %s\n", r.automation.replay.c_str(), error.c_str());
+        return false;
+    }
+    ApplyStartOptions(r.replay.options, options);
+    options.cartA = options.cartAGiven = PathOrNone(r.startMedia[int(MediaPlace::CartridgeA)]);
+    options.cartB = options.cartBGiven = PathOrNone(r.startMedia[int(MediaPlace::CartridgeB)]);
+    options.diska = PathOrNone(r.startMedia[int(MediaPlace::DiskA)]);
+    options.diskb = PathOrNone(r.startMedia[int(MediaPlace::DiskB)]);
+    options.diskGiven[0] = options.diska != nullptr;
+    options.diskGiven[1] = options.diskb != nullptr;
+    options.tape = PathOrNone(r.startMedia[int(MediaPlace::Tape)]);
+    return true;
+}
+
 // The machine of a --load-state run is built as the state's was.
-void AdjustOptions(void* context, EmuOptions& options) {
+bool AdjustOptions(void* context, EmuOptions& options) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.state.empty()) ApplyStartOptions(r.stateOptions, options);
-    if (r.replaying) ApplyStartOptions(r.replay.options, options);
+    return !r.replaying || AdjustReplayOptions(r, options);
 }
 
 // Before the first instruction: the state to start from, then the replay or
@@ -109,7 +149,7 @@ bool BeforeRun(void* context, Machine& m) {
         std::printf("Cannot load the state %s: %s\n", r.automation.loadState.c_str(), error.c_str());
         return false;
     }
-    if (r.replaying && !StartReplay(m, std::move(r.replay))) return false;
+    if (r.replaying && !StartReplay(m, std::move(r.replay), r.offered)) return false;
     if (!r.automation.record.empty()) StartRecording(m, r.automation.record);
     return true;
 }
@@ -150,7 +190,7 @@ bool ReadReplay(Runner& r) {
     // run with a frame count draws only its last ones, and which frames were
     // drawn decides the PC palette entries the picture's colours took).
     if (r.automation.frames < 0) r.automation.frames = r.replay.endFrame;
-    return MediaPresent(r.replay.options, "play the replay", file);
+    return SavesWithinTheRun(r.automation);
 }
 
 }  // namespace
@@ -190,6 +230,7 @@ int main(int argc, char** argv) {
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());
     args.push_back(nullptr);
     const int status = TavoMain(int(args.size()) - 1, args.data(), runner.host.platform, &hooks);
+    for (const std::string& copy : runner.copies) RemoveTemporaryFile(copy);
     if (status != ExitCompleted) return status;
     if (runner.outputFailed) return ExitCannotStart;
     // Ended by a signal (or by the loss of our output) before the frames

@@ -46,7 +46,7 @@ TEST(Replay, AGameOfTwoMinutesReplaysIdenticallyThreeTimes) {
         << recorded.output;
     for (const char* tag : {"one", "two", "three"}) {
         ProgramResult replayed = RunHeadless(std::string("-verbose 0 --replay game.replay --screenshot ") + tag +
-                                                 ".bmp --wav " + tag + ".wav",
+                                                 ".bmp --wav " + tag + ".wav " + Snake(),
                                              dir);
         ASSERT_EQ(replayed.status, 0) << replayed.output;
         EXPECT_TRUE(Outputs(dir, tag) == Outputs(dir, "rec")) << tag;
@@ -86,7 +86,8 @@ TEST(Replay, SlotsAndRewindReplayAndTheSlotStaysAsSaved) {
 
     for (const char* tag : {"one", "two"}) {
         ProgramResult replayed = RunCommand(env + "'" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --replay probe.replay "
-                                                  "--screenshot " + tag + ".bmp --wav " + tag + ".wav",
+                                                  "--screenshot " + tag + ".bmp --wav " + tag + ".wav "
+                                                  "-diska disk.dsk " TAVO_TEST_ROM_DIR "/state_probe1.rom",
                                             dir);
         ASSERT_EQ(replayed.status, 0) << replayed.output;
         EXPECT_TRUE(Outputs(dir, tag) == Outputs(dir, "rec")) << tag;
@@ -120,5 +121,80 @@ TEST(Replay, FilesThatAreNoReplayAreRefused) {
         EXPECT_EQ(r.status, 1) << c.arguments;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A replay comes from someone else: the media commands, screenshots and
+// slot saves it carries never open, create or write a file of the player's.
+// Its media are found among the files the player names, by name and SHA-1.
+TEST(Replay, NeverTouchesTheFilesItsMenuNames) {
+    const std::string dir = MakeScratchDirectory("replay");
+    const std::string blank(737280, '\0');
+    const std::string writer = TAVO_TEST_ROM_DIR "/disk_writer.rom";
+    const std::string mine = "the player's own file\n";
+    struct Case {
+        const char* name;
+        const char* menu;          // what the recording typed into the menu
+        const char* victim;        // the file it names, or none
+        const char* refusal;       // the replay's message when the player does not give it
+    } cases[] = {
+        {"disk", "da victim.dsk\\nr\\nb", "victim.dsk", "it needs 'victim.dsk' in drive A"},
+        {"tape", "t victim.cas\\nb", "victim.cas", "it needs 'victim.cas' in the tape"},
+        {"cartridge", "ca victim.rom\\nb", "victim.rom", "it needs 'victim.rom' in cartridge A"},
+        {"screenshot", "s\\nb", nullptr, nullptr},
+        {"slot save", "ss 1\\nb", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir + "/data");
+        std::filesystem::remove(dir + "/Tavo0000.bmp");
+        if (c.victim) {
+            if (std::string(c.victim) == "victim.rom")
+                std::filesystem::copy_file(TAVO_TEST_ROM_DIR "/plain16k.rom", dir + "/victim.rom",
+                                           std::filesystem::copy_options::overwrite_existing);
+            else WriteFile(dir + "/" + c.victim, blank);
+        }
+        ProgramResult recorded = RunCommand("XDG_DATA_HOME=rec '" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --frames 200 "
+                                            "--record r.replay --menu '100:" + std::string(c.menu) + "' " + writer,
+                                            dir);
+        ASSERT_EQ(recorded.status, 0) << c.name << recorded.output;
+        std::filesystem::remove(dir + "/Tavo0000.bmp");
+        if (c.victim) WriteFile(dir + "/" + c.victim, mine);
+        const std::string play = "XDG_DATA_HOME=data '" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --replay r.replay " + writer;
+        ProgramResult replayed = RunCommand(play, dir);
+        if (c.refusal) {
+            EXPECT_EQ(replayed.status, 1) << c.name;
+            EXPECT_NE(replayed.output.find(c.refusal), std::string::npos) << c.name << replayed.output;
+            EXPECT_TRUE(ReadFile(dir + "/" + c.victim) == mine) << c.name;
+        } else {
+            EXPECT_EQ(replayed.status, 0) << c.name << replayed.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir + "/Tavo0000.bmp")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/data")) << c.name << ": the player's slot folder";
+    }
+
+    // Given by the player, the disk the replay changes to is played from a
+    // copy: the recorded program writes its sector there, the player's file
+    // stays as it was, and the run ends as the recording did.
+    std::filesystem::create_directory(dir + "/mine");
+    WriteFile(dir + "/victim.dsk", blank);
+    WriteFile(dir + "/mine/victim.dsk", blank);
+    WriteFile(dir + "/a.dsk", blank);
+    WriteFile(dir + "/mine/a.dsk", blank);
+    ProgramResult recorded = RunHeadless("-verbose 0 --frames 300 --record r.replay --menu '100:da victim.dsk\\nr\\nb' "
+                                         "--screenshot rec.bmp -diska a.dsk " + writer, dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    ASSERT_TRUE(ReadFile(dir + "/victim.dsk") != blank) << "the recorded program wrote its sector";
+    ProgramResult replayed = RunHeadless("-verbose 0 --replay r.replay --screenshot play.bmp --media mine/victim.dsk "
+                                         "-diska mine/a.dsk " + writer, dir);
+    EXPECT_EQ(replayed.status, 0) << replayed.output;
+    EXPECT_TRUE(ReadFile(dir + "/mine/victim.dsk") == blank);
+    EXPECT_TRUE(ReadFile(dir + "/mine/a.dsk") == blank);
+    EXPECT_TRUE(ReadFile(dir + "/play.bmp") == ReadFile(dir + "/rec.bmp"));
+    // Another file under the same name is not the recording's.
+    WriteFile(dir + "/mine/victim.dsk", std::string(737280, 'x'));
+    ProgramResult other = RunHeadless("-verbose 0 --replay r.replay --media mine/victim.dsk -diska mine/a.dsk " + writer, dir);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.output.find("drive A does not hold what it held in the recording ('victim.dsk'"), std::string::npos)
+        << other.output;
     std::filesystem::remove_all(dir);
 }
