@@ -2,7 +2,7 @@
 // A replay recorded in the window: tavo on a virtual X display, keys sent
 // to it as a user types them (xdotool), recording started and stopped with
 // its hot key and a screenshot taken with F8 while it records. Replayed by
-// tavo-headless, the run ends with the same screenshot.
+// tavo-headless up to that moment, the run ends with the same picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int TimeoutMs = 20000;
-constexpr uint8_t SpacePress = 0x39;
+constexpr uint8_t SpacePress = 0x39, F8Press = 0x42;
 
 // xdotool's keys for the window: "key NAME", "keydown NAME", "keyup NAME" or
 // a pause in milliseconds.
@@ -85,17 +85,36 @@ TEST(WindowReplay, AReplayRecordedInTheWindowEndsWithItsScreenshot) {
     std::string error;
     ASSERT_TRUE(ReadReplayFile(dir.File("Tavo0000.replay"), log, error)) << error;
     bool spacePressed = false;
-    for (const ReplayEvent& e : log.events) spacePressed |= e.kind == ReplayInput::Key && e.byte == SpacePress;
+    uint32_t shotFrame = 0;   // F8 was pressed during this frame of the recording
+    for (const ReplayEvent& e : log.events) {
+        spacePressed |= e.kind == ReplayInput::Key && e.byte == SpacePress;
+        if (e.kind == ReplayInput::Key && e.byte == F8Press) shotFrame = e.frame;
+    }
     EXPECT_TRUE(spacePressed);
+    ASSERT_GT(shotFrame, 0u);
 
+    // A replay writes no screenshot of its own: the replayed run is stopped
+    // where F8 was pressed, and its last frame is the window's picture (the
+    // frame F8 took follows the key by a frame or two, as the frame events
+    // fall).
     const std::string replayDir = dir.File("replayed");
     fs::create_directories(replayDir);
-    ProgramResult replayed = RunHeadless("-verbose 0 -shotformat bmp --replay ../Tavo0000.replay", replayDir);
-    ASSERT_EQ(replayed.status, 0) << replayed.output;
-    Picture window_shot, replay_shot;
+    Picture window_shot;
     ASSERT_TRUE(ReadBmp(dir.File("Tavo0000.bmp"), window_shot));
-    ASSERT_TRUE(ReadBmp(replayDir + "/Tavo0000.bmp", replay_shot));
-    std::string where;
-    EXPECT_EQ(PixelDifferences(window_shot, replay_shot, where), 0) << where;
+    std::string differences;
+    bool same = false;
+    for (uint32_t frame = shotFrame; frame <= shotFrame + 2 && !same; frame++) {
+        ProgramResult replayed = RunHeadless("-verbose 0 --replay ../Tavo0000.replay --frames " +
+                                                 std::to_string(frame) + " --screenshot shot.bmp " + game,
+                                             replayDir);
+        ASSERT_EQ(replayed.status, 0) << replayed.output;
+        EXPECT_FALSE(fs::exists(replayDir + "/Tavo0000.bmp")) << "the replay's F8 wrote a file";
+        Picture replay_shot;
+        ASSERT_TRUE(ReadBmp(replayDir + "/shot.bmp", replay_shot));
+        std::string where;
+        same = PixelDifferences(window_shot, replay_shot, where) == 0;
+        differences += "frame " + std::to_string(frame) + ": " + where + "\n";
+    }
+    EXPECT_TRUE(same) << differences;
 #endif
 }

@@ -220,3 +220,40 @@ TEST(DamagedState, AGusVoiceLoopingOverNoSampleIsRefused) {
     EXPECT_EQ(run.status, 0) << run.output;
     std::filesystem::remove_all(dir);
 }
+
+// A state of another machine is refused with the difference, whichever way
+// it is loaded.
+TEST(DamagedState, AStateOfAnotherMachineIsRefusedNamingTheDifference) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "no C-BIOS ROMs in the build";
+    const std::string dir = MakeScratchDirectory("machine");
+    struct Case {
+        std::vector<std::string> saved, loaded;
+        const char* message;
+    } cases[] = {
+        {{"-msx2"}, {"-msx1"}, "the state is of an MSX2, this machine is an MSX1 (section MACH)"},
+        {{"-msx2", "-rom", "3", ProbeRom()}, {"-msx2", "-rom", "5", ProbeRom()},
+         "cartridge A's mapper type 3 in the state, 5 here (section MACH)"},
+        {{"-msx2", "-ifreq", "60"}, {"-msx2"}, "frame rate 60 in the state, 50 here (section MACH)"},
+    };
+    for (const Case& c : cases) {
+        MachineRun save;
+        save.arguments = c.saved;
+        save.frames = 3;
+        save.atFrame = [&](Machine& m, int frame) {
+            if (frame == 2) WriteBytes(dir + "/other.state", PackState(SaveMachineState(m)));
+        };
+        RunMachine(save);
+        MachineRun load;
+        load.arguments = c.loaded;
+        load.frames = 3;
+        load.atFrame = [&](Machine& m, int frame) {
+            if (frame != 2) return;
+            const std::vector<uint8_t> before = SaveMachineState(m);
+            EXPECT_FALSE(LoadStateFile(m, dir + "/other.state")) << c.message;
+            EXPECT_NE(m.state.message.find(c.message), std::string::npos) << m.state.message;
+            EXPECT_TRUE(SaveMachineState(m) == before) << c.message;
+        };
+        RunMachine(load);
+    }
+    std::filesystem::remove_all(dir);
+}
