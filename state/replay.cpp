@@ -48,6 +48,24 @@ uint64_t LongestReplayFrames(int frameRate) {
     return uint64_t(LongestReplaySeconds) * uint64_t(frameRate > 0 ? frameRate : 1);
 }
 
+std::string FileNameOf(const char* path) {
+    if (!path) return {};
+    const std::string p = path;
+    return p.substr(p.find_last_of('/') + 1);
+}
+
+// A replay written before media were kept by SHA-1 names them by the paths
+// of its options: their names say which of the player's files to take (the
+// start state's own SHA-1s then check them).
+void NameLegacyMedia(ReplayLog& log) {
+    const std::string* paths[MediaPlaceCount] = {&log.options.cartridge[0], &log.options.cartridge[1],
+                                                 &log.options.disk[0], &log.options.disk[1], &log.options.tape};
+    for (int p = 0; p < MediaPlaceCount; p++) {
+        log.startMedia[p].present = !paths[p]->empty();
+        log.startMedia[p].name = FileNameOf(paths[p]->c_str());
+    }
+}
+
 void SerializeLog(StateArchive& a, ReplayLog& log) {
     a.Begin("RPLY", ReplayVersion);
     const bool current = a.Since(2);
@@ -66,6 +84,7 @@ void SerializeLog(StateArchive& a, ReplayLog& log) {
         for (uint32_t i = 0; i < changes && !a.Failed(); i++) a.Field(log.mediaChanges[i]);
     }
     if (a.Loading()) log.legacy = !current;
+    if (a.Loading() && !current) NameLegacyMedia(log);
     a.End();
 }
 
@@ -90,12 +109,6 @@ bool UnpackedState(const ReplaySession& s, const std::vector<uint8_t>& stored, s
         return true;
     }
     return UnpackState(stored.data(), stored.size(), payload, error);
-}
-
-std::string FileNameOf(const char* path) {
-    if (!path) return {};
-    const std::string p = path;
-    return p.substr(p.find_last_of('/') + 1);
 }
 
 // Keeps the replay within what a reader takes: true when `bytes` more fit,

@@ -170,6 +170,18 @@ TEST(DamagedState, ChangedMediaAreRefused) {
                                       "' (drive A) changed since the state was saved"),
               std::string::npos)
         << changedDisk.output;
+    // Named relative to the folder when saved, absolute when loaded: the
+    // same file, which changed.
+    ProgramResult relative = RunHeadless("-verbose 0 --frames 100 --save-state 100:r.state -rom 2 -diska disk.dsk " +
+                                             ProbeRom(), dir);
+    ASSERT_EQ(relative.status, 0) << relative.output;
+    image[6000] ^= 0xFF;
+    WriteBytes(disk, image);
+    ProgramResult changedRelative = RunHeadless("--load-state r.state --frames 5", dir);
+    EXPECT_EQ(changedRelative.status, 1);
+    EXPECT_NE(changedRelative.output.find("'disk.dsk' (drive A) changed since the state was saved"), std::string::npos)
+        << changedRelative.output;
+    image[6000] ^= 0xFF;
     image[5000] ^= 0xFF;
     WriteBytes(disk, image);
 
