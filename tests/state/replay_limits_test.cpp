@@ -38,6 +38,13 @@ TEST(ReplayLimits, ACountTheBytesCannotHoldIsRefusedBeforeAnythingIsMade) {
         {1u << 26, "a count longer than the state (section RPLY)"},
         {(1u << 26) + 1, "a count out of its range (section RPLY)"},
     };
+    // The end frame stands before the count: a replay runs a day at most.
+    for (const uint32_t end : {50u * 86400u, 50u * 86400u + 1u, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> changed = payload;
+        std::memcpy(&changed[countAt - 4], &end, 4);
+        ReplayLog read;
+        EXPECT_EQ(ParseReplay(changed.data(), changed.size(), read, error), end <= 50u * 86400u) << end;
+    }
     for (const Case& c : cases) {
         std::vector<uint8_t> changed = payload;
         std::memcpy(&changed[countAt], &c.count, 4);
