@@ -237,6 +237,7 @@ constexpr OptionRow Options[] = {
     {"uperiod", "up", Argument::Value, SetUperiod},
     {"help", "h", Argument::None, Help},
     {"printer", "printer", Argument::Value, NAME_FIELD(printer), true},
+    {"debugdevice", "debugdevice", Argument::Value, NAME_FIELD(debugdevice), true},
     {"shm", "shm", Argument::Rejected, nullptr},
     {"noshm", "noshm", Argument::Rejected, nullptr},
     {"ram", "ram", Argument::Value, SetRam},

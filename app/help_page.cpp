@@ -27,6 +27,8 @@ constexpr const char* HelpLines[] = {
     "                                0 - Do not sync emulation",
     "                                1 - Sync emulation on every VDP interrupt",
     "  -printer <filename>         - Redirect printer output to file [stdout]",
+    "  -debugdevice <filename>     - Show the debug device (ports 2Eh, 2Fh) in",
+    "                                file (- for stdout) [off]",
     "  -ram <pages>                - Number of 16kB RAM pages [4/8/8]",
     "  -vram <pages>               - Number of 16kB VRAM pages [2/4/4]",
     "  -msx1/-msx2/-msx2+          - Select MSX model [-msx2]",

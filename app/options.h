@@ -17,6 +17,7 @@ struct EmuOptions {
     uint8_t uperiod = 0;
     int sync = 1;
     const char* printer = nullptr;
+    const char* debugdevice = nullptr;   // the debug device's lines: a file, or - for the standard output
     int ram = 4;
     int vram = 2;
     uint8_t model = 1;

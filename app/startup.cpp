@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ void OpenPrinter(Machine& m) {
     if (std::FILE* f = OpenOutputStream(m.options.printer, true, problem)) m.io.PrinterStream = f;
     if (m.io.PrinterStream == stdout) Say(m, "FAILED (%s)\n", problem.c_str());
     else Say(m, "OK\n");
+}
+
+// The debug device's lines go where -debugdevice says, as they end.
+void OpenDebugDevice(Machine& m) {
+    const char* name = m.options.debugdevice;
+    DebugDeviceState& d = m.debugDevice;
+    if (!name) return;
+    std::string problem;
+    d.stream = std::strcmp(name, "-") == 0 ? stdout : OpenOutputStream(name, true, problem);
+    if (!d.stream) Say(m, "Cannot write the debug device's output to %s: %s\n", name, problem.c_str());
+    d.toTerminal = StreamIsTerminal(d.stream);
 }
 
 void NoteTerminals(IoState& io) {
@@ -167,6 +179,9 @@ void CloseStreams(Machine& m) {
     if (io.SerialInStream && io.SerialInStream != stdin && io.SerialInStream != io.SerialOutStream)
         std::fclose(io.SerialInStream);
     io.PrinterStream = io.SerialOutStream = io.SerialInStream = nullptr;
+    DebugDeviceState& d = m.debugDevice;
+    if (d.stream && d.stream != stdout) std::fclose(d.stream);
+    d.stream = nullptr;
     CloseTapeImage(m);
     CloseSoundLog(m);
 }
@@ -247,6 +262,7 @@ StartResult StartMachine(Machine& m) {
     RemoveLeftoversOfKilledRuns(m);
     LoadFont(m);
     OpenPrinter(m);
+    OpenDebugDevice(m);
     OpenSerial(m);
     NoteTerminals(m.io);
     OpenSoundLog(m);

@@ -44,7 +44,13 @@ void OutSerialData(Machine& m, uint8_t, uint8_t value) {
     Put(m.io.SerialOutStream, value & SerialMask(m.io.SerialMode), m.io.SerialToTerminal);
 }
 void OutSerialMode(Machine& m, uint8_t, uint8_t value) { m.io.SerialMode = value; }
-void OutPrinter(Machine& m, uint8_t, uint8_t value) { Put(m.io.PrinterStream, value, m.io.PrinterToTerminal); }
+// Each line reaches the file or FIFO as it ends, for a reader following it.
+void OutPrinter(Machine& m, uint8_t, uint8_t value) {
+    Put(m.io.PrinterStream, value, m.io.PrinterToTerminal);
+    if (value == '\n' && m.io.PrinterStream) std::fflush(m.io.PrinterStream);
+}
+void OutDebugMode(Machine& m, uint8_t, uint8_t value) { WriteDebugMode(m, value); }
+void OutDebugData(Machine& m, uint8_t, uint8_t value) { WriteDebugData(m, value); }
 void OutVdpData(Machine& m, uint8_t, uint8_t value) { VdpWriteData(m, value); }
 void OutVdpControl(Machine& m, uint8_t, uint8_t value) { VdpWriteControl(m, value); }
 void OutVdpPalette(Machine& m, uint8_t, uint8_t value) { VdpWritePalette(m, value); }
@@ -111,6 +117,8 @@ constexpr std::array<OutHandler, 256> OutTable = [] {
     t[0x7D] = OutFmData;
     t[0x80] = OutSerialData;
     t[0x81] = OutSerialMode;
+    t[0x2E] = OutDebugMode;
+    t[0x2F] = OutDebugData;
     t[0x91] = OutPrinter;
     t[0x98] = OutVdpData;
     t[0x99] = OutVdpControl;

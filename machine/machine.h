@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "cpu/z80.h"
+#include "debug/debug_device.h"
 #include "host/host.h"
 #include "machine/cartridge.h"
 #include "machine/io_ports.h"
@@ -38,6 +39,7 @@ struct Machine {
     StorageState storage;
     HostState host;
     StateService state;   // saved states: requests, and what they need of the machine
+    DebugDeviceState debugDevice;   // ports 2Eh and 2Fh
 
     bool platformStarted = false;
     uint16_t exitPc = 0;

@@ -36,6 +36,7 @@ struct Runner {
     uint32_t frame = 0;
     KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
+    int programStatus = -1;      // the status the program asked to end with (the debug device)
     uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
     // --load-state: the state, and the options its machine is built with.
     std::vector<uint8_t> state;
@@ -92,6 +93,7 @@ void OnRunEnded(void* context, Machine& m) {
     }
     // A save, a recording or a replay that did not happen fails the run.
     if (m.state.failures > 0) r.outputFailed = true;
+    if (m.debugDevice.exitRequested) r.programStatus = m.debugDevice.exitStatus;
     std::string problem;
     if (!r.automation.wav.empty() &&
         !WriteWav(r.automation.wav, r.host.audio, r.host.audioRate, r.host.audioBits, problem)) {
@@ -233,6 +235,7 @@ int main(int argc, char** argv) {
     for (const std::string& copy : runner.copies) RemoveTemporaryFile(copy);
     if (status != ExitCompleted) return status;
     if (runner.outputFailed) return ExitCannotStart;
+    if (runner.programStatus >= 0) return runner.programStatus;
     // Ended by a signal (or by the loss of our output) before the frames
     // asked for: the work is not done.
     const bool frameLimitMet = runner.frame >= uint32_t(runner.automation.frames);
