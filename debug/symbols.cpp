@@ -160,4 +160,16 @@ std::string SymbolTable::NameOf(uint16_t address, int bank, int maxOffset) const
     return {};
 }
 
+SymbolResolver ResolverOf(const SymbolTable& table) {
+    return [&table](std::string_view name) -> std::optional<int32_t> {
+        const Symbol* s = table.Find(name);
+        if (!s) return std::nullopt;
+        return s->address;
+    };
+}
+
+AddressNamer NamerOf(const SymbolTable& table, int bank) {
+    return [&table, bank](uint16_t address) { return table.NameOf(address, bank); };
+}
+
 }  // namespace debugger

@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "debug/disassembler.h"
+#include "debug/expression.h"
+
 namespace debugger {
 
 enum class SymbolKind : uint8_t {
@@ -101,6 +104,12 @@ private:
 
     void SortByAddress();
 };
+
+// The table as the expressions and the disassembler see symbols: a symbol's
+// address by name, and addresses named as NameOf does. The table must
+// outlive them.
+SymbolResolver ResolverOf(const SymbolTable& table);
+AddressNamer NamerOf(const SymbolTable& table, int bank = SymbolTable::AnyBank);
 
 // Notes a skipped line in a report.
 void ReportLine(SymbolFileReport& report, int lineNumber, const std::string& why);

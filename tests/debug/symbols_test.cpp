@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,26 @@ TEST(SymbolFiles, NamesAddresses) {
     };
     for (const auto& [address, bank, offset, name] : cases)
         EXPECT_EQ(table.NameOf(static_cast<uint16_t>(address), bank, offset), name) << std::hex << address;
+}
+
+// The table plugged into expressions and the disassembler.
+TEST(SymbolFiles, ServeExpressionsAndTheDisassembler) {
+    SymbolTable table;
+    SymbolFileReport report;
+    LoadSample(table, "sdcc_game.noi", report);
+    std::string error;
+    std::optional<debugger::Expression> e =
+        debugger::Expression::Parse("_score + 1 == 0C001h && _main == 4018h", debugger::ResolverOf(table), error);
+    ASSERT_TRUE(e) << error;
+    struct NoMachine : debugger::ExpressionContext {
+        uint16_t Register(debugger::RegisterId) const override { return 0; }
+        uint8_t Peek(uint16_t) const override { return 0; }
+        uint8_t VramPeek(uint32_t) const override { return 0; }
+    };
+    EXPECT_EQ(e->Evaluate(NoMachine()), 1);
+    EXPECT_FALSE(debugger::Expression::Parse("_scroe", debugger::ResolverOf(table), error));
+    const uint8_t call[] = {0xCD, 0x1A, 0x40};
+    EXPECT_EQ(debugger::Disassemble(call, 0x4000, debugger::NamerOf(table)).text, "CALL _main+2");
 }
 
 // Several files at once: a repeated symbol counts once, a symbol given
