@@ -60,7 +60,8 @@ TEST(SymbolFiles, ReadsTheFileOfEachTool) {
          {{"start", 0x4010}, {"print.next", 0x4016}, {"vdp.Cls.loop", 0x4022}, {"CHPUT", 0x00A2}}},
         {"sjasmplus.exp", SymbolFormat::EquList, 2, {{"print", 0x4013}, {"message", 0x401C}}},
         {"sjasm.sym", SymbolFormat::EquList, 5, {{"CHPUT", 0x00A2}, {"score", 0xC000}, {"message", 0x401C}}},
-        {"tniasm.sym", SymbolFormat::EquList, 4, {{"CHPUT", 0x00A2}, {"start", 0x4010}, {"score", 0xC000}}},
+        {"tniasm.sym", SymbolFormat::EquList, 6,
+         {{"CHPUT", 0x00A2}, {"start", 0x4010}, {"print.next", 0x4016}, {"WRTPSG", 0x0093}}},
         {"z88dk.map", SymbolFormat::Z88dkMap, 6,
          {{"_main", 0x4018}, {"_score", 0xC000}, {"CHPUT", 0x00A2}, {"_level_data", 0x8000}}},
     };
