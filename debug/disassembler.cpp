@@ -8,17 +8,18 @@
 namespace debugger {
 namespace {
 
-// An instruction's template: text where each n, e and d stands for one byte
-// of operand, in the order of the bytes: n a byte (nn a word), e a relative
+// An instruction's template: text where each n, w, e and d stands for one
+// byte of operand, in the order of the bytes: n a byte, nn an address (a
+// jump's target or a memory operand), ww an immediate word, e a relative
 // jump, d the displacement of (IX+d). (The h of "RST 38h" is text.)
 constexpr std::array<std::string_view, 256> MainTemplates = {
-    "NOP", "LD BC,nn", "LD (BC),A", "INC BC", "INC B", "DEC B", "LD B,n", "RLCA",
+    "NOP", "LD BC,ww", "LD (BC),A", "INC BC", "INC B", "DEC B", "LD B,n", "RLCA",
     "EX AF,AF'", "ADD HL,BC", "LD A,(BC)", "DEC BC", "INC C", "DEC C", "LD C,n", "RRCA",
-    "DJNZ e", "LD DE,nn", "LD (DE),A", "INC DE", "INC D", "DEC D", "LD D,n", "RLA",
+    "DJNZ e", "LD DE,ww", "LD (DE),A", "INC DE", "INC D", "DEC D", "LD D,n", "RLA",
     "JR e", "ADD HL,DE", "LD A,(DE)", "DEC DE", "INC E", "DEC E", "LD E,n", "RRA",
-    "JR NZ,e", "LD HL,nn", "LD (nn),HL", "INC HL", "INC H", "DEC H", "LD H,n", "DAA",
+    "JR NZ,e", "LD HL,ww", "LD (nn),HL", "INC HL", "INC H", "DEC H", "LD H,n", "DAA",
     "JR Z,e", "ADD HL,HL", "LD HL,(nn)", "DEC HL", "INC L", "DEC L", "LD L,n", "CPL",
-    "JR NC,e", "LD SP,nn", "LD (nn),A", "INC SP", "INC (HL)", "DEC (HL)", "LD (HL),n", "SCF",
+    "JR NC,e", "LD SP,ww", "LD (nn),A", "INC SP", "INC (HL)", "DEC (HL)", "LD (HL),n", "SCF",
     "JR C,e", "ADD HL,SP", "LD A,(nn)", "DEC SP", "INC A", "DEC A", "LD A,n", "CCF",
     "LD B,B", "LD B,C", "LD B,D", "LD B,E", "LD B,H", "LD B,L", "LD B,(HL)", "LD B,A",
     "LD C,B", "LD C,C", "LD C,D", "LD C,E", "LD C,H", "LD C,L", "LD C,(HL)", "LD C,A",
@@ -165,7 +166,7 @@ struct Decoded {
 };
 
 int OperandBytes(std::string_view t) {
-    return static_cast<int>(std::count_if(t.begin(), t.end(), [](char c) { return c == 'n' || c == 'e' || c == 'd'; }));
+    return static_cast<int>(std::count_if(t.begin(), t.end(), [](char c) { return c == 'n' || c == 'w' || c == 'e' || c == 'd'; }));
 }
 
 Decoded Plain(std::string_view t, int operandAt) {
@@ -198,9 +199,9 @@ void AppendHex(std::string& out, unsigned value, int digits) {
     out += 'h';
 }
 
-void AppendAddress(std::string& out, uint16_t address, const AddressNamer& namer) {
+void AppendAddress(std::string& out, uint16_t address, const AddressNamer& namer, Naming naming) {
     if (namer) {
-        std::string name = namer(address);
+        std::string name = namer(address, naming);
         if (!name.empty()) {
             out += name;
             return;
@@ -215,14 +216,16 @@ std::string Render(const Decoded& d, const Bytes& b, uint16_t address, const Add
     const std::string& t = d.pattern;
     for (size_t i = 0; i < t.size(); ++i) {
         char c = t[i];
-        if (c == 'n' && i + 1 < t.size() && t[i + 1] == 'n') {
-            AppendAddress(out, static_cast<uint16_t>(b[at] | b[at + 1] << 8), namer);
+        if ((c == 'n' || c == 'w') && i + 1 < t.size() && t[i + 1] == c) {
+            AppendAddress(out, static_cast<uint16_t>(b[at] | b[at + 1] << 8), namer,
+                          c == 'n' ? Naming::Nearest : Naming::Exact);
             at += 2;
             ++i;
         } else if (c == 'n') {
             AppendHex(out, b[at++], 2);
         } else if (c == 'e') {
-            AppendAddress(out, static_cast<uint16_t>(address + d.length + static_cast<int8_t>(b[at++])), namer);
+            AppendAddress(out, static_cast<uint16_t>(address + d.length + static_cast<int8_t>(b[at++])), namer,
+                          Naming::Nearest);
         } else if (c == 'd') {
             int displacement = static_cast<int8_t>(b[at++]);
             if (displacement < 0) out.back() = '-';

@@ -21,9 +21,13 @@ namespace debugger {
 
 constexpr int MaxInstructionLength = 4;
 
-// The name an address is shown by ("table+3"), or an empty string for none,
-// when the address is shown as a number.
-using AddressNamer = std::function<std::string(uint16_t address)>;
+// How near a symbol must be to name a word: jump targets and memory operands
+// take the nearest symbol below them ("table+3"); an immediate word, as often
+// a plain number as an address, only a symbol of exactly its value.
+enum class Naming : uint8_t { Nearest, Exact };
+// The name a word is shown by, or an empty string for none, when the word is
+// shown as a number.
+using AddressNamer = std::function<std::string(uint16_t address, Naming naming)>;
 // One byte of the memory being disassembled; it must not disturb the machine.
 using ByteReader = std::function<uint8_t(uint16_t address)>;
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <tuple>
 
 #include "debug/symbol_formats.h"
 
@@ -25,14 +24,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
-// Of several symbols at one address, the one shown: labels before section
-// starts before constants, then the first loaded.
-int Preference(SymbolKind kind) {
-    return static_cast<int>(kind);
-}
-
 bool MayBeShownAt(const Symbol& s, int bank) {
-    return s.kind != SymbolKind::Constant && (bank == SymbolTable::AnyBank || s.bank < 0 || s.bank == bank);
+    return s.kind == SymbolKind::Address && (bank == SymbolTable::AnyBank || s.bank < 0 || s.bank == bank);
 }
 
 }  // namespace
@@ -133,10 +126,8 @@ const Symbol* SymbolTable::Find(std::string_view name) const {
 void SymbolTable::SortByAddress() {
     byAddress_.resize(symbols_.size());
     for (size_t i = 0; i < byAddress_.size(); ++i) byAddress_[i] = i;
-    std::sort(byAddress_.begin(), byAddress_.end(), [&](size_t a, size_t b) {
-        const Symbol &x = symbols_[a], &y = symbols_[b];
-        return std::tuple(x.address, Preference(x.kind), a) < std::tuple(y.address, Preference(y.kind), b);
-    });
+    std::stable_sort(byAddress_.begin(), byAddress_.end(),
+                     [&](size_t a, size_t b) { return symbols_[a].address < symbols_[b].address; });
 }
 
 std::string SymbolTable::NameOf(uint16_t address, int bank, int maxOffset) const {
@@ -169,7 +160,9 @@ SymbolResolver ResolverOf(const SymbolTable& table) {
 }
 
 AddressNamer NamerOf(const SymbolTable& table, int bank) {
-    return [&table, bank](uint16_t address) { return table.NameOf(address, bank); };
+    return [&table, bank](uint16_t address, Naming naming) {
+        return table.NameOf(address, bank, naming == Naming::Exact ? 0 : SymbolTable::DefaultMaxOffset);
+    };
 }
 
 }  // namespace debugger

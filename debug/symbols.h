@@ -82,10 +82,10 @@ public:
     // The symbol of that exact name (case counts), or null.
     const Symbol* Find(std::string_view name) const;
     // The address as "name" or "name+offset" (offset in decimal, up to
-    // maxOffset), after the nearest symbol at or below it that may be mapped
-    // there (in bank, or in any bank), constants left out; "" when none is
-    // near. Of several at one address the first loaded is taken, a label
-    // before a section start.
+    // maxOffset), after the nearest label at or below it that may be mapped
+    // there (in bank, or in any bank); "" when none is near. Section starts
+    // and constants name no address. Of several labels at one address the
+    // first loaded is taken.
     std::string NameOf(uint16_t address, int bank = AnyBank, int maxOffset = DefaultMaxOffset) const;
 
     const std::vector<Symbol>& Symbols() const { return symbols_; }
@@ -99,7 +99,7 @@ public:
 private:
     std::vector<Symbol> symbols_;
     std::unordered_map<std::string, size_t> byName_;
-    std::vector<size_t> byAddress_;   // indexes into symbols_, by address then preference
+    std::vector<size_t> byAddress_;   // indexes into symbols_, by address, then as loaded
     std::vector<SourceLine> sourceLines_;
 
     void SortByAddress();

@@ -80,7 +80,9 @@ TEST(Disassembler, EveryOpcodeAsLongAsTheCoreFindsIt) {
             std::optional<int> core;
             for (const Setting& s : Settings) {
                 std::optional<int> seen = CoreLength(code, s);
-                if (core && seen) EXPECT_EQ(*seen, *core);
+                if (core && seen) {
+                    EXPECT_EQ(*seen, *core);
+                }
                 if (seen) core = seen;
             }
             if (core) EXPECT_EQ(ins.length, *core);
@@ -154,16 +156,22 @@ TEST(Disassembler, Text) {
     for (const Case& c : cases) EXPECT_EQ(Disassemble(c.bytes, 0x4000).text, c.text);
 }
 
-// Word operands and jump targets go through the namer; other bytes do not.
+// Jump targets and memory operands take the nearest name, immediate words
+// only an exact one; bytes are never named.
 TEST(Disassembler, NamesAddresses) {
-    debugger::AddressNamer namer = [](uint16_t address) {
-        return address == 0x4010 ? std::string("main+2") : std::string();
+    debugger::AddressNamer namer = [](uint16_t address, debugger::Naming naming) {
+        if (address == 0x4010) return std::string("main");
+        if (address == 0x4012 && naming == debugger::Naming::Nearest) return std::string("main+2");
+        return std::string();
     };
     const std::vector<std::pair<std::vector<uint8_t>, const char*>> cases = {
-        {{0xC3, 0x10, 0x40}, "JP main+2"},
-        {{0x18, 0x0E}, "JR main+2"},
-        {{0x21, 0x10, 0x40}, "LD HL,main+2"},
-        {{0x21, 0x11, 0x40}, "LD HL,4011h"},
+        {{0xC3, 0x12, 0x40}, "JP main+2"},
+        {{0x18, 0x10}, "JR main+2"},
+        {{0x32, 0x12, 0x40}, "LD (main+2),A"},
+        {{0xDD, 0x2A, 0x12, 0x40}, "LD IX,(main+2)"},
+        {{0x21, 0x10, 0x40}, "LD HL,main"},
+        {{0x21, 0x12, 0x40}, "LD HL,4012h"},
+        {{0xFD, 0x21, 0x12, 0x40}, "LD IY,4012h"},
         {{0x3E, 0x10}, "LD A,10h"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(Disassemble(bytes, 0x4000, namer).text, text);

@@ -142,7 +142,7 @@ TEST(SymbolFiles, NamesAddresses) {
         // address, bank, maximum offset, name
         {0x4018, SymbolTable::AnyBank, 256, "_main"},
         {0x401A, SymbolTable::AnyBank, 256, "_main+2"},
-        {0x4010, SymbolTable::AnyBank, 256, "_add_points"},   // a label before s__CODE
+        {0x4010, SymbolTable::AnyBank, 256, "_add_points"},   // not s__CODE, a section start
         {0x4018 + 256, SymbolTable::AnyBank, 256, "_main+256"},
         {0x4018 + 257, SymbolTable::AnyBank, 256, ""},
         {0x401A, SymbolTable::AnyBank, 1, ""},
@@ -174,8 +174,14 @@ TEST(SymbolFiles, ServeExpressionsAndTheDisassembler) {
     };
     EXPECT_EQ(e->Evaluate(NoMachine()), 1);
     EXPECT_FALSE(debugger::Expression::Parse("_scroe", debugger::ResolverOf(table), error));
-    const uint8_t call[] = {0xCD, 0x1A, 0x40};
-    EXPECT_EQ(debugger::Disassemble(call, 0x4000, debugger::NamerOf(table)).text, "CALL _main+2");
+    const std::pair<std::vector<uint8_t>, const char*> code[] = {
+        {{0xCD, 0x1A, 0x40}, "CALL _main+2"},
+        {{0x21, 0x00, 0xC0}, "LD HL,_score"},
+        {{0x21, 0x10, 0xC0}, "LD HL,0C010h"},   // an immediate word is named exactly or not at all
+        {{0x01, 0x10, 0x00}, "LD BC,0010h"},    // s__CABS at 0 names nothing
+    };
+    for (const auto& [bytes, text] : code)
+        EXPECT_EQ(debugger::Disassemble(bytes, 0x4000, debugger::NamerOf(table)).text, text);
 }
 
 // Several files at once: a repeated symbol counts once, a symbol given
