@@ -39,20 +39,15 @@ std::optional<int32_t> Lookup(std::string_view name) {
 
 ArrayContext SampleMachine() {
     ArrayContext c;
-    c.Set(RegisterId::AF, 0x12C5);   // S, Z, P/V and C set; H and N clear
-    c.Set(RegisterId::BC, 0x3456);
-    c.Set(RegisterId::DE, 0x789A);
-    c.Set(RegisterId::HL, 0xBCDE);
-    c.Set(RegisterId::IX, 0xF001);
-    c.Set(RegisterId::IY, 0x0203);
-    c.Set(RegisterId::SP, 0xF380);
-    c.Set(RegisterId::PC, 0x4010);
-    c.Set(RegisterId::AF2, 0x1111);
-    c.Set(RegisterId::BC2, 0x2222);
-    c.Set(RegisterId::DE2, 0x3333);
-    c.Set(RegisterId::HL2, 0x4444);
-    c.Set(RegisterId::I, 0x3F);
-    c.Set(RegisterId::R, 0x85);
+    const std::pair<RegisterId, uint16_t> registers[] = {
+        {RegisterId::AF, 0x12C5},   // S, Z, P/V and C set; H and N clear
+        {RegisterId::BC, 0x3456},  {RegisterId::DE, 0x789A},  {RegisterId::HL, 0xBCDE},
+        {RegisterId::IX, 0xF001},  {RegisterId::IY, 0x0203},  {RegisterId::SP, 0xF380},
+        {RegisterId::PC, 0x4010},  {RegisterId::AF2, 0x1111}, {RegisterId::BC2, 0x2222},
+        {RegisterId::DE2, 0x3333}, {RegisterId::HL2, 0x4444}, {RegisterId::I, 0x3F},
+        {RegisterId::R, 0x85},
+    };
+    for (const auto& [r, value] : registers) c.Set(r, value);
     c.memory[0xC000] = 0x99;
     c.memory[0xC001] = 0x02;
     c.memory[0xFFFF] = 0x34;
