@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "debug/expression.h"
 
-#include <array>
 #include <cctype>
-#include <climits>
+#include <cstdint>
 
 #include "debug/numbers.h"
 
