@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,30 @@ TEST(Expression, RefusesWhatIsTooLargeOrDeep) {
     std::optional<Expression> e = Expression::Parse(flat, Lookup, error);
     ASSERT_TRUE(e) << error;
     EXPECT_EQ(e->Evaluate(SampleMachine()), 301);
+}
+
+// Text made of pieces of the language at random: each is parsed and then
+// evaluated, or refused with a column.
+TEST(Expression, RandomTextIsParsedOrRefusedWithAColumn) {
+    const char* pieces[] = {"1", "0x", "7Bh", "$", "#f", "0b1", "A", "AF'", "'", "ZF", "score", "scroe", "peek",
+                            "peek16", "vpeek", "(", ")", "-", "+", "~", "!", "*", "/", "%", "<<", ">>", "<", "<=",
+                            ">", ">=", "==", "!=", "&", "^", "|", "&&", "||", " ", "=", "@", "\t", "\x01"};
+    std::mt19937 random(99);
+    ArrayContext machine = SampleMachine();
+    int parsed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int i = random() % 12; i >= 0; --i) text += pieces[random() % std::size(pieces)];
+        std::string error;
+        std::optional<Expression> e = Expression::Parse(text, Lookup, error);
+        if (e) {
+            e->Evaluate(machine);
+            ++parsed;
+        } else {
+            EXPECT_TRUE(error.starts_with("column ")) << text << ": " << error;
+        }
+    }
+    EXPECT_GT(parsed, 0);
 }
 
 // Without symbols, a name that is no register is unknown; registers still work.
