@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "tests/machine/machine_fixture.h"
@@ -17,30 +18,22 @@ namespace {
 TEST(MachineContext, ReadsTheProcessorRecord) {
     machine_test::MachineUnderTest t;
     Z80Cpu& c = t.m.cpu.regs;
-    c.AF.w = 0x1234;
-    c.BC.w = 0x2345;
-    c.DE.w = 0x3456;
-    c.HL.w = 0x4567;
-    c.IX.w = 0x5678;
-    c.IY.w = 0x6789;
-    c.SP.w = 0xF000;
-    c.PC.w = 0x4010;
-    c.AltAF.w = 0x1111;
-    c.AltBC.w = 0x2222;
-    c.AltDE.w = 0x3333;
-    c.AltHL.w = 0x4444;
+    const std::tuple<RegisterId, Z80Pair Z80Cpu::*, uint16_t> pairs[] = {
+        {RegisterId::AF, &Z80Cpu::AF, 0x1234},     {RegisterId::BC, &Z80Cpu::BC, 0x2345},
+        {RegisterId::DE, &Z80Cpu::DE, 0x3456},     {RegisterId::HL, &Z80Cpu::HL, 0x4567},
+        {RegisterId::IX, &Z80Cpu::IX, 0x5678},     {RegisterId::IY, &Z80Cpu::IY, 0x6789},
+        {RegisterId::SP, &Z80Cpu::SP, 0xF000},     {RegisterId::PC, &Z80Cpu::PC, 0x4010},
+        {RegisterId::AF2, &Z80Cpu::AltAF, 0x1111}, {RegisterId::BC2, &Z80Cpu::AltBC, 0x2222},
+        {RegisterId::DE2, &Z80Cpu::AltDE, 0x3333}, {RegisterId::HL2, &Z80Cpu::AltHL, 0x4444},
+    };
+    for (const auto& [id, pair, value] : pairs) (c.*pair).w = value;
     c.I = 0x3F;
     c.RCounter = 0x1F5;   // R counts its low seven bits only
     c.RStored = 0x80;
-    const std::pair<RegisterId, uint16_t> cases[] = {
-        {RegisterId::AF, 0x1234},  {RegisterId::BC, 0x2345},  {RegisterId::DE, 0x3456},
-        {RegisterId::HL, 0x4567},  {RegisterId::IX, 0x5678},  {RegisterId::IY, 0x6789},
-        {RegisterId::SP, 0xF000},  {RegisterId::PC, 0x4010},  {RegisterId::AF2, 0x1111},
-        {RegisterId::BC2, 0x2222}, {RegisterId::DE2, 0x3333}, {RegisterId::HL2, 0x4444},
-        {RegisterId::I, 0x3F},     {RegisterId::R, 0xF5},
-    };
     MachineContext context(t.m);
-    for (const auto& [r, value] : cases) EXPECT_EQ(context.Register(r), value) << static_cast<int>(r);
+    for (const auto& [id, pair, value] : pairs) EXPECT_EQ(context.Register(id), value) << static_cast<int>(id);
+    EXPECT_EQ(context.Register(RegisterId::I), 0x3F);
+    EXPECT_EQ(context.Register(RegisterId::R), 0xF5);
 }
 
 // Every address reads as the processor's data read does, in slot settings
