@@ -47,6 +47,7 @@ int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks) {
 
     m->platform = &platform;
     m->hooks = hooks;
+    m->debug = hooks ? hooks->debug : nullptr;
     m->host.FramesUnseen = hooks && hooks->framesUnseen;
     m->MissingCartridgeFails = hooks && hooks->missingCartridgeFails;
     const StartResult result = StartMachine(*m);

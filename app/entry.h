@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct DebugSession;
 struct EmuOptions;
 struct Machine;
 struct Platform;
@@ -40,8 +41,11 @@ struct RunHooks {
     // instead of starting without it.
     bool missingCartridgeFails = false;
     // Every slice end taken one by one, also those passed at once while the
-    // processor waits in HALT (tests comparing the two ways).
+    // processor waits in HALT (tests comparing the two ways, conditions
+    // looked at every slice end).
     bool sliceEndsOneByOne = false;
+    // A debugging run's requests, looked at by the machine while it runs.
+    DebugSession* debug = nullptr;
 };
 
 // The exit status tells automation whether its work was done.
@@ -50,6 +54,7 @@ enum ExitStatus {
     ExitCannotStart = 1,      // bad options, or the machine could not start
     ExitNotWrittenBack = 2,   // a changed disk image could not be written back
     ExitInterrupted = 3,      // a signal, or the loss of our output, ended a --frames run early
+    ExitTimedOut = 4,         // --until had not held by --timeout-frames
 };
 
 int TavoMain(int argc, char** argv, Platform& platform, RunHooks* hooks = nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "debug/debug_session.h"
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
@@ -55,6 +56,7 @@ void EndSlice(void* context) {
     // Between two instructions with the line tick done: where a state is
     // taken and loaded (the run loop reloads the processor after this).
     if (m.state.requested) [[unlikely]] ServeStateRequests(m);
+    if (m.debug) [[unlikely]] DebugSliceEnd(m);
 }
 
 // While the processor waits in HALT: the slice ends up to the next one at

@@ -18,6 +18,7 @@
 #include "video/screen.h"
 #include "video/vdp.h"
 
+struct DebugSession;
 struct Platform;
 struct RunHooks;
 
@@ -27,6 +28,7 @@ struct Machine {
     std::string ProgramDirectory;
     Platform* platform = nullptr;
     RunHooks* hooks = nullptr;   // automation only
+    DebugSession* debug = nullptr;   // a debugging run's requests (automation only)
 
     Z80 cpu;
     MemoryState memory;

@@ -251,6 +251,7 @@ bool SavesWithinTheRun(const Automation& a) {
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
+    "--symbols", "--peek", "--until", "--timeout-frames", "--junit",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -272,6 +273,13 @@ const std::vector<std::string> AutomationHelp = {
     "  --media FILE                - A file a replay may insert (also the",
     "                                cartridges, disks and tape named)",
     "  --rewind SECONDS            - Keep a state a second for rewind (0 to 600)",
+    "  --symbols FILE              - Read the program's symbols (pasmo, sjasm,",
+    "                                sjasmplus, tniASM, SDCC, z88dk)",
+    "  --peek FRAME:WHERE[:LEN]    - Show LEN bytes at WHERE (or vram:ADDRESS)",
+    "                                at the end of FRAME",
+    "  --until COND                - End the run (status 0) once COND holds",
+    "  --timeout-frames N          - ... or with status 4 if it has not by N",
+    "  --junit FILE                - Write the --until result as JUnit XML",
 };
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
@@ -315,6 +323,22 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             // Frames are counted from 1: the state at the end of that frame.
             ok = SplitFrame(value, save.frame, save.file) && !save.file.empty() && save.frame >= 1;
             a.saves.push_back(save);
+        } else if (arg == "--symbols") {
+            a.symbols.push_back(value);
+            ok = *value != 0;
+        } else if (arg == "--peek") {
+            a.peeks.push_back(value);
+        } else if (arg == "--until") {
+            a.until = value;
+            ok = *value != 0;
+        } else if (arg == "--timeout-frames") {
+            char* end = nullptr;
+            uint32_t frames = 0;
+            ok = FrameNumber(value, &end, frames) && !*end && frames >= 1;
+            a.timeoutFrames = frames;
+        } else if (arg == "--junit") {
+            a.junit = value;
+            ok = *value != 0;
         } else if (arg == "--media") {
             a.media.push_back(value);
             ok = *value != 0;
@@ -348,6 +372,10 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         return false;
     }
     if (!SavesWithinTheRun(a)) return false;
+    if ((a.timeoutFrames >= 0 || !a.junit.empty()) && a.until.empty()) {
+        std::printf("--timeout-frames and --junit go with --until\n");
+        return false;
+    }
     // Several texts are typed one after the other, in the order of their frames.
     std::stable_sort(a.keys.typed.begin(), a.keys.typed.end(),
                      [](const KeyStroke& x, const KeyStroke& y) { return x.frame < y.frame; });

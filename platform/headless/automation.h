@@ -39,6 +39,11 @@ struct Automation {
     std::string replay;                   // --replay: the machine and its input from this file
     std::vector<std::string> media;       // --media: files a replay's media are found among
     int rewindSeconds = 0;                // --rewind: keep a state a second for that long
+    std::vector<std::string> symbols;     // --symbols: the program's symbol files
+    std::vector<std::string> peeks;       // --peek FRAME:WHERE[:LENGTH]
+    std::string until;                    // --until: the run ends once this holds
+    long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
+    std::string junit;                    // --junit: the results as JUnit XML
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

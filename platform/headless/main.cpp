@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "app/entry.h"
 #include "app/replay_media.h"
+#include "debug/debug_session.h"
+#include "debug/junit_report.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
@@ -37,6 +40,8 @@ struct Runner {
     KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
     int programStatus = -1;      // the status the program asked to end with (the debug device)
+    std::unique_ptr<DebugSession> debug;   // --symbols, --peek, --until
+    bool timedOut = false;       // --until had not held by --timeout-frames
     uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
     // --load-state: the state, and the options its machine is built with.
     std::vector<uint8_t> state;
@@ -56,6 +61,18 @@ void AdvanceClock(Runner& r, Machine& m) {
     r.host.clock += ClockRate / uint64_t(m.options.ifreq);
 }
 
+// The end of a frame for the debugger: the peeks asked for it, and the
+// time --until has to hold.
+void DebugFrame(Runner& r, Machine& m) {
+    for (const std::string& line : PeekLines(m, r.frame)) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const long timeout = r.automation.timeoutFrames;
+    if (timeout >= 0 && r.frame >= uint32_t(timeout) && !r.debug->untilHeld && !r.timedOut) {
+        r.timedOut = true;
+        KeyboardEvent(m, QuitKey);
+    }
+}
+
 void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     r.presentedBeforeFrame = m.screen.FramesPresented;
@@ -65,6 +82,7 @@ void OnFrame(void* context, Machine& m) {
         if (save.frame == r.frame) RequestStateSave(m, save.file);
     StepKeyScript(r.automation.keys, r.keys, m, r.frame);
     r.host.joystickHeld = JoystickAt(r.automation.joystick, r.frame);
+    if (r.debug) DebugFrame(r, m);
     if (r.automation.frames >= 0 && r.frame >= uint32_t(r.automation.frames))
         KeyboardEvent(m, QuitKey);
 }
@@ -79,6 +97,29 @@ bool WantFrame(void* context, Machine&) {
     return r.automation.frames < 0 || r.frame + 1 >= uint32_t(r.automation.frames);
 }
 
+// How --until ended: a line, and the JUnit file asked for.
+void ReportUntil(Runner& r, Machine& m) {
+    const DebugSession& d = *r.debug;
+    const uint64_t frames = d.untilHeld ? d.heldAtFrame : m.host.FrameEvents;
+    if (d.untilHeld)
+        std::printf("until %s held in frame %llu PC=%04X\n", r.automation.until.c_str(),
+                    (unsigned long long)d.heldAtFrame, unsigned(m.cpu.regs.PC.w));
+    else
+        std::printf("until %s did not hold in %llu frames\n", r.automation.until.c_str(), (unsigned long long)frames);
+    if (r.automation.junit.empty()) return;
+    JunitCase c;
+    c.name = "until " + r.automation.until;
+    c.seconds = double(frames) / m.options.ifreq;
+    if (!d.untilHeld)
+        c.failure = r.timedOut ? "did not hold by frame " + std::to_string(r.automation.timeoutFrames) + " (--timeout-frames)"
+                               : "did not hold before the run ended";
+    std::string problem;
+    if (!WriteJunit(r.automation.junit, "tavo-headless", {c}, problem)) {
+        std::printf("Cannot write %s: %s\n", r.automation.junit.c_str(), problem.c_str());
+        r.outputFailed = true;
+    }
+}
+
 void OnRunEnded(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.automation.screenshot.empty()) {
@@ -91,6 +132,7 @@ void OnRunEnded(void* context, Machine& m) {
             r.outputFailed = true;
         }
     }
+    if (r.debug && r.debug->until) ReportUntil(r, m);
     // A save, a recording or a replay that did not happen fails the run.
     if (m.state.failures > 0) r.outputFailed = true;
     if (m.debugDevice.exitRequested) r.programStatus = m.debugDevice.exitStatus;
@@ -180,6 +222,29 @@ bool ReadLoadState(Runner& r) {
     return MediaPresent(r.stateOptions, "load the state", file);
 }
 
+// The debugger's requests: symbols first, then what names them.
+bool PrepareDebugging(Runner& r) {
+    const Automation& a = r.automation;
+    if (a.symbols.empty() && a.peeks.empty() && a.until.empty()) return true;
+    r.debug = std::make_unique<DebugSession>();
+    std::string error;
+    for (const std::string& file : a.symbols)
+        if (!LoadSymbols(*r.debug, file, error)) {
+            std::printf("--symbols: %s\n", error.c_str());
+            return false;
+        }
+    for (const std::string& peek : a.peeks)
+        if (!AddPeek(*r.debug, peek, error)) {
+            std::printf("%s\n", error.c_str());
+            return false;
+        }
+    if (!a.until.empty() && !ParseCondition(*r.debug, a.until, r.debug->until, error)) {
+        std::printf("--until %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool ReadReplay(Runner& r) {
     const std::string& file = r.automation.replay;
     std::string error;
@@ -202,6 +267,7 @@ int main(int argc, char** argv) {
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
     if (!runner.automation.loadState.empty() && !ReadLoadState(runner)) return 1;
     if (!runner.automation.replay.empty() && !ReadReplay(runner)) return 1;
+    if (!PrepareDebugging(runner)) return 1;
     InitHeadlessHost(runner.host);
     runner.host.keepAudio = !runner.automation.wav.empty();
     runner.host.platform.rewindSeconds = runner.automation.rewindSeconds;
@@ -227,6 +293,9 @@ int main(int argc, char** argv) {
     hooks.helpLines = AutomationHelp;
     // Automation must not run on without the cartridge it named.
     hooks.missingCartridgeFails = true;
+    hooks.debug = runner.debug.get();
+    // A condition is looked at every slice end, also while the processor waits.
+    if (runner.debug && runner.debug->until) hooks.sliceEndsOneByOne = true;
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());
@@ -236,6 +305,7 @@ int main(int argc, char** argv) {
     if (status != ExitCompleted) return status;
     if (runner.outputFailed) return ExitCannotStart;
     if (runner.programStatus >= 0) return runner.programStatus;
+    if (runner.debug && runner.debug->until && !StopRequested()) return runner.debug->untilHeld ? ExitCompleted : ExitTimedOut;
     // Ended by a signal (or by the loss of our output) before the frames
     // asked for: the work is not done.
     const bool frameLimitMet = runner.frame >= uint32_t(runner.automation.frames);

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "debug/debug_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "debug/machine_context.h"
+#include "machine/machine.h"
+
+namespace {
+
+// A decimal number that fills the text, within limit.
+bool Number(const std::string& text, uint64_t limit, uint32_t& value) {
+    if (text.empty() || text.size() > 10) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    const uint64_t number = std::strtoull(text.c_str(), nullptr, 10);
+    if (number > limit) return false;
+    value = uint32_t(number);
+    return true;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char hex[4];
+    for (const uint8_t byte : bytes) {
+        std::snprintf(hex, sizeof hex, " %02X", byte);
+        text += hex;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error) {
+    debugger::SymbolFileReport report;
+    return s.symbols.Load(path, report, error);
+}
+
+bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,
+                    std::string& error) {
+    out = debugger::Expression::Parse(text, debugger::ResolverOf(s.symbols), error);
+    if (!out) error = "'" + text + "': " + error;
+    return out.has_value();
+}
+
+bool AddPeek(DebugSession& s, const std::string& text, std::string& error) {
+    DebugPeek peek;
+    const size_t colon = text.find(':');
+    std::string rest = colon == std::string::npos ? "" : text.substr(colon + 1);
+    if (!Number(text.substr(0, colon), UINT32_MAX, peek.frame) || peek.frame == 0 || rest.empty()) {
+        error = "--peek " + text + ": not FRAME:WHERE[:LENGTH] with a frame from 1";
+        return false;
+    }
+    if (rest.compare(0, 5, "vram:") == 0) {
+        peek.vram = true;
+        rest = rest.substr(5);
+    }
+    // A length after the last colon, when it is a number.
+    const size_t last = rest.rfind(':');
+    if (last != std::string::npos) {
+        if (!Number(rest.substr(last + 1), MostPeekBytes, peek.length) || peek.length == 0) {
+            error = "--peek " + text + ": the length is a number from 1 to " + std::to_string(MostPeekBytes);
+            return false;
+        }
+        rest = rest.substr(0, last);
+    }
+    peek.where = peek.vram ? "vram:" + rest : rest;
+    if (!ParseCondition(s, rest, peek.address, error)) {
+        error = "--peek " + text + ": " + error;
+        return false;
+    }
+    s.peeks.push_back(std::move(peek));
+    return true;
+}
+
+void DebugSliceEnd(Machine& m) {
+    DebugSession& s = *m.debug;
+    if (!s.until || s.untilHeld) return;
+    const debugger::MachineContext context(m);
+    if (s.until->Evaluate(context) == 0) return;
+    s.untilHeld = true;
+    s.heldAtFrame = m.host.FrameEvents;
+    m.cpu.RunFlag = 0;
+}
+
+std::vector<std::string> PeekLines(Machine& m, uint32_t frame) {
+    std::vector<std::string> lines;
+    const debugger::MachineContext context(m);
+    for (const DebugPeek& peek : m.debug->peeks) {
+        if (peek.frame != frame) continue;
+        const uint32_t start = uint32_t(peek.address->Evaluate(context));
+        std::vector<uint8_t> bytes(peek.length);
+        for (uint32_t i = 0; i < peek.length; i++)
+            bytes[i] = peek.vram ? context.VramPeek(start + i) : context.Peek(uint16_t(start + i));
+        lines.push_back("peek " + std::to_string(frame) + " " + peek.where + ":" + HexBytes(bytes));
+    }
+    return lines;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a run asks of the debugger: the program's symbols, the condition that
+// ends the run once it holds, and the memory to show at the end of given
+// frames. The automation runner fills it from its options; the machine
+// looks at it at every slice end only while a run has one.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "debug/expression.h"
+#include "debug/symbols.h"
+
+struct Machine;
+
+// --peek: LENGTH bytes from WHERE at the end of a frame.
+struct DebugPeek {
+    uint32_t frame = 0;
+    bool vram = false;
+    std::string where;   // as the user wrote it, for the line
+    std::optional<debugger::Expression> address;
+    uint32_t length = 1;
+};
+
+struct DebugSession {
+    debugger::SymbolTable symbols;
+    std::optional<debugger::Expression> until;
+    bool untilHeld = false;
+    uint64_t heldAtFrame = 0;   // the frame count when it held
+    std::vector<DebugPeek> peeks;
+};
+
+constexpr uint32_t MostPeekBytes = 0x10000;
+
+// Each false after an error that names the file, or the expression with the
+// column of its mistake.
+bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error);
+bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,
+                    std::string& error);
+// "FRAME:WHERE[:LENGTH]" or "FRAME:vram:ADDRESS[:LENGTH]".
+bool AddPeek(DebugSession& s, const std::string& text, std::string& error);
+
+// At every slice end of a run with a session: the run ends once the
+// condition holds.
+void DebugSliceEnd(Machine& m);
+// The lines of the peeks asked for at the end of this frame:
+// "peek F WHERE: XX XX ...".
+std::vector<std::string> PeekLines(Machine& m, uint32_t frame);

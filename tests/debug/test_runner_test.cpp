@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tavo-headless as a test runner, on roms/bcd_score (a BCD score that loses
+// its carry after 90): symbols from pasmo's table, memory shown at a frame,
+// a condition that ends the run, its time-out, and the JUnit file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string Game = " --symbols '" TAVO_TEST_ROM_DIR "/bcd_score.sym' '" TAVO_TEST_ROM_DIR "/bcd_score.rom'";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(TestRunner, PeeksConditionsAndTheirStatuses) {
+    const std::string dir = MakeScratchDirectory("runner");
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* line;   // a regular expression one line must match
+    } cases[] = {
+        {"--frames 400 --peek 400:score:2 --peek 400:state --peek 400:vram:0:2", 0,
+         "peek 400 score: [0-9][05] [0-9]{2}"},
+        {"--frames 400 --peek 400:state", 0, "peek 400 state: 01"},
+        {"--until 'peek(state) == 1' --timeout-frames 2000", 0,
+         "until peek\\(state\\) == 1 held in frame [0-9]+ PC=[0-9A-F]{4}"},
+        // The score never passes 99: the carry is lost.
+        {"--until 'peek(state) == 1 && peek(score + 1) != 0' --timeout-frames 600", 4,
+         "until peek\\(state\\) == 1 && peek\\(score \\+ 1\\) != 0 did not hold in 600 frames"},
+        {"--until 'peek(scroe) == 1'", 1, "--until 'peek\\(scroe\\) == 1': column 6: unknown symbol 'scroe'"},
+        {"--peek 0:score", 1, "--peek 0:score: not FRAME:WHERE\\[:LENGTH\\] with a frame from 1"},
+        {"--timeout-frames 10", 1, "--timeout-frames and --junit go with --until"},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = RunHeadless(std::string("-verbose 0 ") + c.arguments + Game, dir);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+        bool found = false;
+        for (const std::string& line : SplitLines(r.output)) found |= std::regex_match(line, std::regex(c.line));
+        EXPECT_TRUE(found) << c.arguments << "\n" << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The same run twice gives the same lines; its JUnit file is well-formed
+// and holds the failure.
+TEST(TestRunner, RunsRepeatAndWriteTheirJunitFile) {
+    const std::string dir = MakeScratchDirectory("runner");
+    const std::string run = "-verbose 0 -debugdevice - --peek 300:score:2 --until 'peek(state) == 1 && peek(score + 1)' "
+                            "--timeout-frames 500 --junit result.xml" + Game;
+    ProgramResult first = RunHeadless(run, dir), second = RunHeadless(run, dir);
+    EXPECT_EQ(first.status, 4) << first.output;
+    EXPECT_EQ(first.output, second.output);
+    EXPECT_NE(first.output.find("90h emutime:"), std::string::npos) << first.output;
+    const std::string xml = ReadFile(dir + "/result.xml");
+    EXPECT_NE(xml.find("<failure message=\"did not hold by frame 500 (--timeout-frames)\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("name=\"until peek(state) == 1 &amp;&amp; peek(score + 1)\""), std::string::npos) << xml;
+    if (access("/usr/bin/xmllint", X_OK) == 0) {
+        ProgramResult lint = RunCommand("xmllint --noout result.xml", dir);
+        EXPECT_EQ(lint.status, 0) << lint.output;
+    }
+    std::filesystem::remove_all(dir);
+}
