@@ -4,10 +4,14 @@
 // holding the pattern and colour tables of the moment.
 #include "video/screenshot.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "machine/machine.h"
@@ -219,6 +223,55 @@ void SaveUnderFreeName(Machine& m, const char* extension, Write write) {
 }
 
 }  // namespace
+
+int SaveExactScreenshot(Machine& m, const char* name) {
+    const ScreenBmp bmp = MsxScreen(m);
+    if (!bmp.Data()) return -1;
+    // The colours of every pixel, then numbered in the order they first
+    // appear: nothing of the host's palette or of the run's history.
+    std::vector<uint32_t> rgb(size_t(bmp.width) * size_t(bmp.height));
+    for (int y = 0; y < bmp.height; y++)
+        for (int x = 0; x < bmp.width; x++) {
+            uint32_t& out = rgb[size_t(y) * size_t(bmp.width) + size_t(x)];
+            if (bmp.bits == 24) {
+                const uint8_t* p = bmp.Data() + (size_t(y) * size_t(bmp.pitch) + size_t(x)) * 3;
+                out = PackRgb(p[2], p[1], p[0]);
+            } else {
+                const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(y) * size_t(bmp.pitch) + size_t(x)]];
+                out = PackRgb(c.r, c.g, c.b);
+            }
+        }
+    const size_t length = std::strlen(name);
+    if (length >= 4 && strcasecmp(name + length - 4, ".png") == 0) {
+        ReplacementFile out;
+        if (!BeginReplacement(out, name)) return -1;
+        if (!WritePng(out.file, TrueColourSource{rgb.data(), bmp.width}, bmp.width, bmp.height)) {
+            AbandonReplacement(out);
+            return -2;
+        }
+        return CommitReplacement(out) ? 0 : -2;
+    }
+    // Each colour's number, in the order of first appearance.
+    std::unordered_map<uint32_t, uint32_t> numbers;
+    std::vector<uint32_t> colours;
+    for (const uint32_t c : rgb)
+        if (numbers.emplace(c, uint32_t(colours.size())).second) colours.push_back(c);
+    if (colours.size() > 256) {
+        std::vector<uint8_t> bgr(rgb.size() * 3);
+        for (size_t i = 0; i < rgb.size(); i++) {
+            bgr[i * 3] = uint8_t(rgb[i]);
+            bgr[i * 3 + 1] = uint8_t(rgb[i] >> 8);
+            bgr[i * 3 + 2] = uint8_t(rgb[i] >> 16);
+        }
+        return WriteBmp(name, 24, 0, bmp.width, bmp.width, bmp.height, bgr.data(), nullptr);
+    }
+    std::vector<uint8_t> indices(rgb.size());
+    for (size_t i = 0; i < rgb.size(); i++) indices[i] = uint8_t(numbers[rgb[i]]);
+    PaletteEntry palette[256] = {};
+    for (size_t i = 0; i < colours.size(); i++)
+        palette[i] = PaletteEntry{uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])};
+    return WriteBmp(name, 8, int(colours.size()), bmp.width, bmp.width, bmp.height, indices.data(), palette);
+}
 
 int SaveScreenshot(Machine& m, const char* name) {
     const ScreenBmp bmp = MsxScreen(m);

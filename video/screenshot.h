@@ -27,6 +27,11 @@ void FindScreenshotName(Machine& m);
 // lines) with DacShadow as palette, or with 24 bits a pixel when lines of it
 // are in true colour. Returns WriteBmp's result.
 int SaveScreenshot(Machine& m, const char* name);
+// The same picture as SaveScreenshot, its bytes decided by the pixels alone
+// (whatever frames came before): a PNG in RGB when the name ends in .png,
+// else an 8-bit BMP whose palette lists the colours as they first appear
+// (24-bit past 256 colours).
+int SaveExactScreenshot(Machine& m, const char* name);
 // The MSX screen of the finished frame shrunk to width x height pixels
 // (0xRRGGBB, rows top down), each pixel the average of the area it covers;
 // empty without a screen.

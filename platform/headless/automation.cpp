@@ -251,7 +251,7 @@ bool SavesWithinTheRun(const Automation& a) {
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
-    "--symbols", "--peek", "--until", "--timeout-frames", "--junit",
+    "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -280,6 +280,8 @@ const std::vector<std::string> AutomationHelp = {
     "  --until COND                - End the run (status 0) once COND holds",
     "  --timeout-frames N          - ... or with status 4 if it has not by N",
     "  --junit FILE                - Write the --until result as JUnit XML",
+    "  --screenshot-at FRAME:FILE  - Write frame FRAME as FILE (.png or .bmp),",
+    "                                the same pixels always in the same bytes",
 };
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
@@ -323,6 +325,10 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             // Frames are counted from 1: the state at the end of that frame.
             ok = SplitFrame(value, save.frame, save.file) && !save.file.empty() && save.frame >= 1;
             a.saves.push_back(save);
+        } else if (arg == "--screenshot-at") {
+            FrameShot shot;
+            ok = SplitFrame(value, shot.frame, shot.file) && !shot.file.empty() && shot.frame >= 1;
+            a.shots.push_back(shot);
         } else if (arg == "--symbols") {
             a.symbols.push_back(value);
             ok = *value != 0;

@@ -16,6 +16,12 @@ struct JoystickMove {
 constexpr uint8_t JoyUp = 0x01, JoyDown = 0x02, JoyLeft = 0x04, JoyRight = 0x08;
 constexpr uint8_t JoyButtonA = 0x10, JoyButtonB = 0x20, JoyUnplugged = 0x80;
 
+// --screenshot-at: the picture of a frame.
+struct FrameShot {
+    uint32_t frame = 0;
+    std::string file;
+};
+
 // --save-state: a state saved at the end of a frame.
 struct StateSave {
     uint32_t frame = 0;
@@ -44,6 +50,7 @@ struct Automation {
     std::string until;                    // --until: the run ends once this holds
     long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
     std::string junit;                    // --junit: the results as JUnit XML
+    std::vector<FrameShot> shots;         // --screenshot-at
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

@@ -73,10 +73,30 @@ void DebugFrame(Runner& r, Machine& m) {
     }
 }
 
+// The frame just ended was drawn, or is drawn now whole with the registers
+// as they are (one decided at its own end is not yet).
+void DrawEndedFrame(Runner& r, Machine& m) {
+    if (m.screen.FramesPresented == r.presentedBeforeFrame) RefreshScreen(m, 0, LastDisplayLine(m));
+}
+
+void TakeFrameShots(Runner& r, Machine& m) {
+    bool drawn = false;
+    for (const FrameShot& shot : r.automation.shots) {
+        if (shot.frame != r.frame) continue;
+        if (!drawn) DrawEndedFrame(r, m);
+        drawn = true;
+        if (SaveExactScreenshot(m, shot.file.c_str()) != 0) {
+            std::printf("Cannot write %s\n", shot.file.c_str());
+            r.outputFailed = true;
+        }
+    }
+}
+
 void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
-    r.presentedBeforeFrame = m.screen.FramesPresented;
     r.frame++;
+    TakeFrameShots(r, m);
+    r.presentedBeforeFrame = m.screen.FramesPresented;
     AdvanceClock(r, m);
     for (const StateSave& save : r.automation.saves)
         if (save.frame == r.frame) RequestStateSave(m, save.file);
@@ -93,6 +113,8 @@ void OnFrame(void* context, Machine& m) {
 // when a frame without line interrupts is decided at its own end).
 bool WantFrame(void* context, Machine&) {
     const Runner& r = *static_cast<const Runner*>(context);
+    for (const FrameShot& shot : r.automation.shots)
+        if (r.frame + 1 == shot.frame || r.frame == shot.frame) return true;
     if (r.automation.screenshot.empty()) return false;
     return r.automation.frames < 0 || r.frame + 1 >= uint32_t(r.automation.frames);
 }
@@ -126,7 +148,7 @@ void OnRunEnded(void* context, Machine& m) {
         // A run ended otherwise than by its frame count (a signal, the quit
         // key of a script) may not have drawn its last frame: it is drawn
         // whole with the registers as they are.
-        if (m.screen.FramesPresented == r.presentedBeforeFrame) RefreshScreen(m, 0, LastDisplayLine(m));
+        DrawEndedFrame(r, m);
         if (SaveScreenshot(m, r.automation.screenshot.c_str()) != 0) {
             std::printf("Cannot write %s\n", r.automation.screenshot.c_str());
             r.outputFailed = true;

@@ -70,3 +70,24 @@ TEST(TestRunner, RunsRepeatAndWriteTheirJunitFile) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// Pictures of given frames: the same pixels give the same bytes, whatever
+// was drawn before them in the run; another frame of another picture differs.
+TEST(TestRunner, FrameShotsDependOnTheirPixelsAlone) {
+    const std::string dir = MakeScratchDirectory("runner");
+    const std::string snake =
+        std::string(" '") + TAVO_TEST_DATA + "/msx/msxlib-examples/games/examples/02snake/snake.rom'";
+    // The same frame, reached with every frame drawn before it, and without.
+    ProgramResult drawn = RunHeadless("-verbose 0 -msx1 --frames 700 --screenshot-at 700:a.bmp --screenshot-at "
+                                      "700:a.png --screenshot-at 100:b.bmp" + snake, dir);
+    ProgramResult alone = RunHeadless("-verbose 0 -msx1 --frames 700 --screenshot-at 700:c.bmp --screenshot-at "
+                                      "700:c.png" + snake, dir);
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    ASSERT_EQ(alone.status, 0) << alone.output;
+    EXPECT_TRUE(ReadFile(dir + "/a.bmp") == ReadFile(dir + "/c.bmp"));
+    EXPECT_TRUE(ReadFile(dir + "/a.png") == ReadFile(dir + "/c.png"));
+    EXPECT_FALSE(ReadFile(dir + "/a.bmp") == ReadFile(dir + "/b.bmp")) << "the title and the game differ";
+    EXPECT_EQ(ReadFile(dir + "/a.png").substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(dir + "/a.bmp").substr(0, 2), "BM");
+    std::filesystem::remove_all(dir);
+}
