@@ -269,6 +269,22 @@ bool StartReplay(Machine& m, ReplayLog log, std::vector<std::string> offered) {
     return true;
 }
 
+void KeepOnlyInputs(ReplayLog& log) {
+    std::erase_if(log.events, [](const ReplayEvent& e) {
+        return e.kind != ReplayInput::Key && e.kind != ReplayInput::PausedKey && e.kind != ReplayInput::GamePort;
+    });
+    log.mediaChanges.clear();
+    log.start.clear();
+}
+
+void StartReplayInputs(Machine& m, ReplayLog log) {
+    KeepOnlyInputs(log);
+    auto s = std::make_unique<ReplaySession>();
+    s->log = std::move(log);
+    s->origin = m.host.FrameEvents;
+    m.state.replay = std::move(s);
+}
+
 void FailReplay(Machine& m, const std::string& why) {
     ReplaySession& s = *m.state.replay;
     if (!s.failed) StateMessage(m, "The replay cannot go on: " + why);

@@ -108,6 +108,11 @@ ReplayMedium MediumIn(Machine& m, MediaPlace place);
 // Replaying: loads the start state; false (with a message) when the machine
 // is not the replay's. offered: the files the player named.
 bool StartReplay(Machine& m, ReplayLog log, std::vector<std::string> offered = {});
+// Only the keys and the joystick of a replay, from the machine's start, on
+// whatever cartridge it holds (a build of the program made since): the
+// recording's states, menu input and media changes are left out.
+void KeepOnlyInputs(ReplayLog& log);
+void StartReplayInputs(Machine& m, ReplayLog log);
 // The replay cannot go on as recorded: says why, ends the run, and the
 // run's exit status tells it.
 void FailReplay(Machine& m, const std::string& why);

@@ -251,7 +251,7 @@ bool SavesWithinTheRun(const Automation& a) {
 const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
-    "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at",
+    "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at", "--replay-inputs",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -272,6 +272,8 @@ const std::vector<std::string> AutomationHelp = {
     "  --replay FILE               - Run a recorded replay again",
     "  --media FILE                - A file a replay may insert (also the",
     "                                cartridges, disks and tape named)",
+    "  --replay-inputs FILE        - Only a replay's keys and joystick, from the",
+    "                                start, on the cartridge named (a new build)",
     "  --rewind SECONDS            - Keep a state a second for rewind (0 to 600)",
     "  --symbols FILE              - Read the program's symbols (pasmo, sjasm,",
     "                                sjasmplus, tniASM, SDCC, z88dk)",
@@ -354,9 +356,10 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         } else if (arg == "--record") {
             a.record = value;
             ok = *value != 0;
-        } else if (arg == "--replay") {
+        } else if (arg == "--replay" || arg == "--replay-inputs") {
+            ok = *value != 0 && a.replay.empty();
             a.replay = value;
-            ok = *value != 0;
+            a.inputsOnly = arg == "--replay-inputs";
         } else if (arg == "--rewind") {
             char* end = nullptr;
             const long seconds = std::strtol(value, &end, 10);

@@ -44,6 +44,7 @@ struct Automation {
     std::string record;                   // --record: the run's input into this replay file
     std::string replay;                   // --replay: the machine and its input from this file
     std::vector<std::string> media;       // --media: files a replay's media are found among
+    bool inputsOnly = false;              // --replay-inputs: its keys and joystick alone
     int rewindSeconds = 0;                // --rewind: keep a state a second for that long
     std::vector<std::string> symbols;     // --symbols: the program's symbol files
     std::vector<std::string> peeks;       // --peek FRAME:WHERE[:LENGTH]

@@ -199,10 +199,33 @@ bool AdjustReplayOptions(Runner& r, EmuOptions& options) {
     return true;
 }
 
+// Only the replay's inputs: its options, with the media the player named.
+void AdjustInputOptions(Runner& r, EmuOptions& options) {
+    const EmuOptions given = options;
+    ApplyStartOptions(r.replay.options, options);
+    options.cartA = given.cartA;
+    options.cartAGiven = given.cartAGiven;
+    options.cartB = given.cartB;
+    options.cartBGiven = given.cartBGiven;
+    options.romTypeA = given.romTypeA;
+    options.romTypeB = given.romTypeB;
+    options.romTypeChosen[0] = given.romTypeChosen[0];
+    options.romTypeChosen[1] = given.romTypeChosen[1];
+    options.diska = given.diska;
+    options.diskb = given.diskb;
+    options.diskGiven[0] = given.diskGiven[0];
+    options.diskGiven[1] = given.diskGiven[1];
+    options.tape = given.tape;
+}
+
 // The machine of a --load-state run is built as the state's was.
 bool AdjustOptions(void* context, EmuOptions& options) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.state.empty()) ApplyStartOptions(r.stateOptions, options);
+    if (r.replaying && r.automation.inputsOnly) {
+        AdjustInputOptions(r, options);
+        return true;
+    }
     return !r.replaying || AdjustReplayOptions(r, options);
 }
 
@@ -215,7 +238,8 @@ bool BeforeRun(void* context, Machine& m) {
         std::printf("Cannot load the state %s: %s\n", r.automation.loadState.c_str(), error.c_str());
         return false;
     }
-    if (r.replaying && !StartReplay(m, std::move(r.replay), r.offered)) return false;
+    if (r.replaying && r.automation.inputsOnly) StartReplayInputs(m, std::move(r.replay));
+    else if (r.replaying && !StartReplay(m, std::move(r.replay), r.offered)) return false;
     if (!r.automation.record.empty()) StartRecording(m, r.automation.record);
     return true;
 }

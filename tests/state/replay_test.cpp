@@ -198,3 +198,25 @@ TEST(Replay, NeverTouchesTheFilesItsMenuNames) {
         << other.output;
     std::filesystem::remove_all(dir);
 }
+
+// A program rebuilt since the recording: --replay refuses the other
+// cartridge, --replay-inputs plays the recorded keys into it from the start.
+TEST(Replay, InputsReplayOnARebuiltCartridge) {
+    const std::string dir = MakeScratchDirectory("replay");
+    std::string rom = ReadFile(TAVO_TEST_ROM_DIR "/key_echo.rom");
+    WriteFile(dir + "/game.rom", rom);
+    ProgramResult recorded = RunHeadless("-verbose 0 --frames 400 --record keys.replay --type '100:TAVO' "
+                                         "-printer rec.txt game.rom", dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    ASSERT_EQ(ReadFile(dir + "/rec.txt"), "TAVO");
+    rom[rom.size() - 1] ^= 0x5A;   // the padding changed: another build
+    WriteFile(dir + "/game.rom", rom);
+    ProgramResult whole = RunHeadless("-verbose 0 --replay keys.replay -printer whole.txt game.rom", dir);
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_NE(whole.output.find("cartridge A is not the one the state was saved with"), std::string::npos)
+        << whole.output;
+    ProgramResult inputs = RunHeadless("-verbose 0 --replay-inputs keys.replay -printer inputs.txt game.rom", dir);
+    EXPECT_EQ(inputs.status, 0) << inputs.output;
+    EXPECT_EQ(ReadFile(dir + "/inputs.txt"), "TAVO");
+    std::filesystem::remove_all(dir);
+}
