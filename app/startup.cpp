@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,12 +44,8 @@ constexpr uint8_t EscapeKey = 0x01;
 void LoadFont(Machine& m) {
     m.screen.FontData.clear();
     std::string problem;
-    const int fd = OpenRegularFile(m.options.font, O_RDONLY, problem);
-    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return;
-    }
+    std::FILE* f = OpenRegularFileToRead(m.options.font, problem);
+    if (!f) return;
     Say(m, "Using %s font: allocating memory...", m.options.font);
     std::vector<uint8_t> font(FontSize);
     Say(m, "loading...");
