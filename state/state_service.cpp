@@ -163,10 +163,17 @@ bool SaveStateFile(Machine& m, const std::string& file) {
     // loads the state, so that both play on byte for byte.
     RenewLaneResamplers(m);
     const bool saved = WriteStateFile(file, SaveMachineState(m), error);
-    if (saved && m.state.slotPicture) WriteSlotPicture(m, file);
-    StateMessage(m, saved ? "State saved to " + file : "Cannot save the state to " + file + ": " + error);
-    if (!saved) m.state.failures++;
-    return saved;
+    if (!saved) {
+        StateMessage(m, "Cannot save the state to " + file + ": " + error);
+        m.state.failures++;
+        return false;
+    }
+    // The state is saved whatever becomes of its picture; the menu then
+    // shows the slot without one.
+    std::string pictureProblem;
+    const bool pictured = !m.state.slotPicture || WriteSlotPicture(m, file, pictureProblem);
+    StateMessage(m, "State saved to " + file + (pictured ? "" : " (its picture not: " + pictureProblem + ")"));
+    return true;
 }
 
 bool LoadStateFile(Machine& m, const std::string& file) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A state, a replay, a slot or a slot's picture that is a FIFO nobody writes
 // (or a device) is refused at once through the same check images go
-// through: nothing waits on it, neither the start nor the window's menu.
+// through: nothing waits on it, neither the start nor the window's menu. A
+// slot's picture that cannot be written for what is at its name is named in
+// the save's message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -66,3 +68,37 @@ TEST(NotRegularFiles, ASlotPictureThatIsAFifoIsSkipped) {
     fs::remove_all(dir);
 }
 
+// The state is saved all the same; what is at the picture's name stays.
+TEST(NotRegularFiles, ASlotPictureThatCannotBeWrittenIsNamedInTheSavesMessage) {
+    const std::string dir = MakeScratchDirectory("picture-refused");
+    const fs::path slots = fs::path(dir) / "data" / "tavo" / "states", picture = slots / "msx2-1.thumb";
+    std::ofstream(fs::path(dir) / "own.txt") << "the user's own file\n";
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& picture);
+        fs::file_type type;
+        const char* problem;
+    } cases[] = {
+        {"link", [](const fs::path& p) { fs::create_symlink("../../../own.txt", p); }, fs::file_type::symlink,
+         "it is a symbolic link"},
+        {"fifo", [](const fs::path& p) { mkfifo(p.c_str(), 0600); }, fs::file_type::fifo, "it is not a regular file"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory,
+         "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(slots);
+        fs::create_directories(slots);
+        c.plant(picture);
+        const ProgramResult r = RunLimited("--frames 20 --menu '5:ss 1'", dir);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.output;
+        const std::string message =
+            std::string("State saved to data/tavo/states/msx2-1.state (its picture not: ") + c.problem + ")\n";
+        EXPECT_NE(r.output.find(message), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_TRUE(fs::is_regular_file(slots / "msx2-1.state")) << c.what;
+        EXPECT_EQ(fs::symlink_status(picture).type(), c.type) << c.what;
+    }
+    std::string own;
+    std::getline(std::ifstream(fs::path(dir) / "own.txt"), own);
+    EXPECT_EQ(own, "the user's own file");
+    fs::remove_all(dir);
+}
