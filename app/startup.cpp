@@ -26,6 +26,7 @@
 #include "platform/regular_file.h"
 #include "platform/replacement_file.h"
 #include "sound/sound.h"
+#include "state/state_service.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 #include "video/display.h"
@@ -119,13 +120,16 @@ std::string DirectoryOf(const char* path) {
 
 // Files a killed run left behind (expanded images, new content not yet
 // renamed into place) where this run writes: the temporary directory, beside
-// the images, the clock memory and the sound log, and the current directory
-// of the dumps and screenshots.
+// the images, the clock memory and the sound log, the current directory of
+// the dumps and screenshots, the state slots' folder, and beside the files an
+// automation runner writes.
 void RemoveLeftoversOfKilledRuns(Machine& m) {
     std::vector<std::string> directories = {TemporaryDirectory(), ".",
-                                            DirectoryOf(m.RomFileNames[RomCmos].c_str())};
+                                            DirectoryOf(m.RomFileNames[RomCmos].c_str()), SlotFolder()};
     for (const char* name : {m.options.diska, m.options.diskb, m.options.logsnd})
         if (name) directories.push_back(DirectoryOf(name));
+    if (m.hooks)
+        for (const std::string& name : m.hooks->outputFiles) directories.push_back(DirectoryOf(name.c_str()));
     const std::vector<std::string> removed = RemoveLeftovers(directories);
     if (removed.empty()) return;
     std::string list;

@@ -184,11 +184,14 @@ bool LoadStateFile(Machine& m, const std::string& file) {
     return loaded;
 }
 
-std::string SlotFile(const Machine& m, int slot) {
+std::string SlotFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const std::string dir =
-        (data && *data ? std::string(data) : std::string(home ? home : ".") + "/.local/share") + "/tavo/states";
+    return (data && *data ? std::string(data) : std::string(home ? home : ".") + "/.local/share") + "/tavo/states";
+}
+
+std::string SlotFile(const Machine& m, int slot) {
+    const std::string dir = SlotFolder();
     std::error_code ignored;   // a folder that cannot be made shows in the save's message
     std::filesystem::create_directories(dir, ignored);
     return dir + "/" + GameName(m) + "-" + std::to_string(slot) + ".state";
