@@ -169,19 +169,17 @@ TEST(OutputFiles, ANewFileReplacesNothingThatAppearedMeanwhile) {
 }
 
 // Under a limit on file sizes (ulimit -f) a write past it fails as one onto a
-// full disk does: the run is not killed, says which file it could not write,
-// a --wav or --screenshot that was not written fails the run, and no partial
-// file is left.
+// full disk does: the run is not killed (status 153, SIGXFSZ), says which file
+// it could not write, fails, and leaves no partial file.
 TEST(OutputFiles, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
     struct Case {
         const char* option;
         const char* message;
-        bool failsTheRun;   // the other saves' statuses are the runner's matter
     } cases[] = {
-        {"--wav out.wav", "Cannot write out.wav: File too large\n", true},
-        {"--screenshot shot.bmp", "Cannot write shot.bmp\n", true},
-        {"--save-state 3:s.state", "Cannot save the state to s.state: File too large\n", false},
-        {"--record r.replay", "Cannot write the replay r.replay: File too large\n", false},
+        {"--wav out.wav", "Cannot write out.wav: File too large\n"},
+        {"--screenshot shot.bmp", "Cannot write shot.bmp\n"},
+        {"--save-state 3:s.state", "Cannot save the state to s.state: File too large\n"},
+        {"--record r.replay", "Cannot write the replay r.replay: File too large\n"},
     };
     const fs::path dir = MakeScratchDirectory("file-size-limit");
     for (const Case& c : cases) {
@@ -189,10 +187,7 @@ TEST(OutputFiles, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
             RunCommand(std::string("ulimit -f 1 && '" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --frames 5 ") +
                            c.option,
                        dir.string());
-        EXPECT_LT(r.status, 128) << c.option << ": ended by a signal\n" << r.output;
-        if (c.failsTheRun) {
-            EXPECT_EQ(r.status, 1) << c.option << "\n" << r.output;
-        }
+        EXPECT_EQ(r.status, 1) << c.option << "\n" << r.output;
         EXPECT_EQ(Count(r.output, c.message), 1u) << c.option << "\n" << r.output;
         EXPECT_TRUE(fs::is_empty(dir)) << c.option << ": a partial file is left";
     }
