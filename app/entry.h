@@ -40,6 +40,9 @@ struct RunHooks {
     // A named cartridge that does not exist fails the start (exit status 1)
     // instead of starting without it.
     bool missingCartridgeFails = false;
+    // The files the runner writes: what a killed run left beside them is
+    // removed at the start, as beside the emulator's own.
+    std::vector<std::string> outputFiles;
     // Every slice end taken one by one, also those passed at once while the
     // processor waits in HALT (tests comparing the two ways, conditions
     // looked at every slice end).

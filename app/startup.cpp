@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "platform/regular_file.h"
 #include "platform/replacement_file.h"
 #include "sound/sound.h"
+#include "state/state_service.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 #include "video/display.h"
@@ -45,12 +45,8 @@ constexpr uint8_t EscapeKey = 0x01;
 void LoadFont(Machine& m) {
     m.screen.FontData.clear();
     std::string problem;
-    const int fd = OpenRegularFile(m.options.font, O_RDONLY, problem);
-    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return;
-    }
+    std::FILE* f = OpenRegularFileToRead(m.options.font, problem);
+    if (!f) return;
     Say(m, "Using %s font: allocating memory...", m.options.font);
     std::vector<uint8_t> font(FontSize);
     Say(m, "loading...");
@@ -124,13 +120,16 @@ std::string DirectoryOf(const char* path) {
 
 // Files a killed run left behind (expanded images, new content not yet
 // renamed into place) where this run writes: the temporary directory, beside
-// the images, the clock memory and the sound log, and the current directory
-// of the dumps and screenshots.
+// the images, the clock memory and the sound log, the current directory of
+// the dumps and screenshots, the state slots' folder, and beside the files an
+// automation runner writes.
 void RemoveLeftoversOfKilledRuns(Machine& m) {
     std::vector<std::string> directories = {TemporaryDirectory(), ".",
-                                            DirectoryOf(m.RomFileNames[RomCmos].c_str())};
+                                            DirectoryOf(m.RomFileNames[RomCmos].c_str()), SlotFolder()};
     for (const char* name : {m.options.diska, m.options.diskb, m.options.logsnd})
         if (name) directories.push_back(DirectoryOf(name));
+    if (m.hooks)
+        for (const std::string& name : m.hooks->outputFiles) directories.push_back(DirectoryOf(name.c_str()));
     const std::vector<std::string> removed = RemoveLeftovers(directories);
     if (removed.empty()) return;
     std::string list;

@@ -2,17 +2,21 @@
 #include "machine/rom_type_list.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "machine/cartridge.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr const char* ListName = "romtypes.txt";
 constexpr size_t Sha1Digits = 40;
+// An entry is a few dozen characters: a longer line is damaged, and is not
+// kept in memory whatever its length.
+constexpr size_t LongestLine = 500;
 
 bool IsSha1(const std::string& text) {
     if (text.size() != Sha1Digits) return false;
@@ -57,6 +61,29 @@ std::optional<Entry> ParseLine(const std::string& line, bool& damaged) {
     return Entry{Lower(sha1), *number};
 }
 
+// The next line without its end, at most LongestLine characters of it (the
+// rest is read past, tooLong set). False at the end of the list.
+bool ReadLine(std::FILE* list, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    int c;
+    while ((c = getc(list)) != EOF && c != '\n') {
+        if (line.size() < LongestLine) line += char(c);
+        else tooLong = true;
+    }
+    return c != EOF || !line.empty();
+}
+
+// Only a regular file is a list: a FIFO or a device (an endless one
+// included) is refused at once, and a list that is missing says nothing.
+std::FILE* OpenList(const std::string& path) {
+    std::string problem;
+    std::FILE* list = OpenRegularFileToRead(path.c_str(), problem);
+    if (!list && errno != ENOENT && errno != ENOTDIR)
+        std::printf("%s: %s: list ignored\n", path.c_str(), problem.c_str());
+    return list;
+}
+
 }  // namespace
 
 std::vector<std::string> RomTypeListPaths(const std::string& programDirectory) {
@@ -77,9 +104,15 @@ std::optional<RomTypeEntry> LookUpRomType(const std::vector<std::string>& paths,
     const std::string wanted = Lower(sha1);
     std::optional<RomTypeEntry> found;
     for (const std::string& path : paths) {
-        std::ifstream list(path);
+        std::FILE* list = OpenList(path);
+        if (!list) continue;
         std::string line;
-        for (int number = 1; std::getline(list, line); ++number) {
+        bool tooLong = false;
+        for (int number = 1; ReadLine(list, line, tooLong); ++number) {
+            if (tooLong) {
+                std::printf("%s:%d: longer than %zu characters: line ignored\n", path.c_str(), number, LongestLine);
+                continue;
+            }
             bool damaged = false;
             const std::optional<Entry> entry = ParseLine(line, damaged);
             if (damaged) {
@@ -89,6 +122,7 @@ std::optional<RomTypeEntry> LookUpRomType(const std::vector<std::string>& paths,
                 found = RomTypeEntry{entry->type, path, number};
             }
         }
+        std::fclose(list);
     }
     return found;
 }

@@ -20,6 +20,7 @@ struct RomTypeEntry {
 std::vector<std::string> RomTypeListPaths(const std::string& programDirectory);
 
 // The first entry for the SHA-1 (40 hexadecimal digits, either case) in the
-// lists that exist. Every line that is not an entry is reported as
-// "file:line: ..." and skipped.
+// lists that exist. Every line that is not an entry (one longer than a few
+// hundred characters too) is reported as "file:line: ..." and skipped; a list
+// that is not a regular file is reported and skipped without waiting on it.
 std::optional<RomTypeEntry> LookUpRomType(const std::vector<std::string>& paths, const std::string& sha1);

@@ -25,3 +25,14 @@ int OpenRegularFile(const char* name, int flags, std::string& problem) {
     errno = EINVAL;
     return -1;
 }
+
+std::FILE* OpenRegularFileToRead(const char* name, std::string& problem) {
+    const int fd = OpenRegularFile(name, O_RDONLY, problem);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        problem = std::strerror(errno);
+        close(fd);
+    }
+    return f;
+}

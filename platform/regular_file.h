@@ -5,9 +5,13 @@
 // named as one never holds the start or the machine, and anything but a
 // regular file is refused.
 #pragma once
+#include <cstdio>
 #include <string>
 
 // open(2) with these flags (and mode 0666 when one is created), kept only for
 // a regular file. -1 with problem set ("not a regular file", or the system's
 // reason, errno then as open left it) otherwise.
 int OpenRegularFile(const char* name, int flags, std::string& problem);
+
+// The same for reading through a stream: null with problem set otherwise.
+std::FILE* OpenRegularFileToRead(const char* name, std::string& problem);

@@ -22,17 +22,22 @@ std::string SlotPictureFile(const std::string& stateFile) {
     return (named ? stateFile.substr(0, stateFile.size() - extension.size()) : stateFile) + ".thumb";
 }
 
-bool WriteSlotPicture(const Machine& m, const std::string& stateFile) {
-    return WriteSlotPictureFile(stateFile, ScreenThumbnail(m, SlotPictureWidth, SlotPictureHeight));
+bool WriteSlotPicture(const Machine& m, const std::string& stateFile, std::string& problem) {
+    return WriteSlotPictureFile(stateFile, ScreenThumbnail(m, SlotPictureWidth, SlotPictureHeight), &problem);
 }
 
-bool WriteSlotPictureFile(const std::string& stateFile, const std::vector<uint32_t>& picture) {
-    if (picture.size() != size_t(SlotPictureWidth) * SlotPictureHeight) return false;
-    std::vector<uint8_t> payload;
-    payload.reserve(PictureBytes);
-    for (uint32_t rgb : picture) payload.insert(payload.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
-    std::string error;
-    return WriteStateFile(SlotPictureFile(stateFile), payload, error, PictureKind);
+bool WriteSlotPictureFile(const std::string& stateFile, const std::vector<uint32_t>& picture, std::string* problem) {
+    std::string error = "there is no screen";
+    bool written = false;
+    if (picture.size() == size_t(SlotPictureWidth) * SlotPictureHeight) {
+        std::vector<uint8_t> payload;
+        payload.reserve(PictureBytes);
+        for (uint32_t rgb : picture)
+            payload.insert(payload.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+        written = WriteStateFile(SlotPictureFile(stateFile), payload, error, PictureKind);
+    }
+    if (problem) *problem = error;
+    return written;
 }
 
 SlotSummary ReadSlotSummary(const std::string& stateFile) {

@@ -21,10 +21,11 @@ struct SlotSummary {
 
 // The picture's file for a state file.
 std::string SlotPictureFile(const std::string& stateFile);
-// The screen now, shrunk, into the picture's file; false when there is no
-// screen or the file cannot be written.
-bool WriteSlotPicture(const Machine& m, const std::string& stateFile);
+// The screen now, shrunk, into the picture's file; false with the problem
+// when there is no screen or the file cannot be written.
+bool WriteSlotPicture(const Machine& m, const std::string& stateFile, std::string& problem);
 // A picture of SlotPictureWidth x SlotPictureHeight pixels into that file.
-bool WriteSlotPictureFile(const std::string& stateFile, const std::vector<uint32_t>& picture);
+bool WriteSlotPictureFile(const std::string& stateFile, const std::vector<uint32_t>& picture,
+                          std::string* problem = nullptr);
 // A slot's state file and picture as they are on the disk.
 SlotSummary ReadSlotSummary(const std::string& stateFile);

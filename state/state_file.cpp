@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/regular_file.h"
 #include "platform/replacement_file.h"
 
 namespace {
@@ -90,22 +90,15 @@ bool WriteStateFile(const std::string& path, const std::vector<uint8_t>& payload
 
 bool ReadStateFile(const std::string& path, std::vector<uint8_t>& payload, std::string& error,
                    const PackedKind& kind) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
+    // A FIFO or a device is refused before anything waits on it.
+    std::FILE* f = OpenRegularFileToRead(path.c_str(), error);
+    if (!f) return false;
     struct stat info;
     std::vector<uint8_t> data;
-    const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && uint64_t(info.st_size) <= LargestStatePayload + (1u << 20)) {
+    if (fstat(fileno(f), &info) == 0 && uint64_t(info.st_size) <= LargestStatePayload + (1u << 20)) {
         data.resize(size_t(info.st_size));
         if (std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
     }
     std::fclose(f);
-    if (!regular) {
-        error = "not a regular file";
-        return false;
-    }
     return UnpackState(data.data(), data.size(), payload, error, kind);
 }

@@ -163,10 +163,17 @@ bool SaveStateFile(Machine& m, const std::string& file) {
     // loads the state, so that both play on byte for byte.
     RenewLaneResamplers(m);
     const bool saved = WriteStateFile(file, SaveMachineState(m), error);
-    if (saved && m.state.slotPicture) WriteSlotPicture(m, file);
-    StateMessage(m, saved ? "State saved to " + file : "Cannot save the state to " + file + ": " + error);
-    if (!saved) m.state.failures++;
-    return saved;
+    if (!saved) {
+        StateMessage(m, "Cannot save the state to " + file + ": " + error);
+        m.state.failures++;
+        return false;
+    }
+    // The state is saved whatever becomes of its picture; the menu then
+    // shows the slot without one.
+    std::string pictureProblem;
+    const bool pictured = !m.state.slotPicture || WriteSlotPicture(m, file, pictureProblem);
+    StateMessage(m, "State saved to " + file + (pictured ? "" : " (its picture not: " + pictureProblem + ")"));
+    return true;
 }
 
 bool LoadStateFile(Machine& m, const std::string& file) {
@@ -177,11 +184,14 @@ bool LoadStateFile(Machine& m, const std::string& file) {
     return loaded;
 }
 
-std::string SlotFile(const Machine& m, int slot) {
+std::string SlotFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const std::string dir =
-        (data && *data ? std::string(data) : std::string(home ? home : ".") + "/.local/share") + "/tavo/states";
+    return (data && *data ? std::string(data) : std::string(home ? home : ".") + "/.local/share") + "/tavo/states";
+}
+
+std::string SlotFile(const Machine& m, int slot) {
+    const std::string dir = SlotFolder();
     std::error_code ignored;   // a folder that cannot be made shows in the save's message
     std::filesystem::create_directories(dir, ignored);
     return dir + "/" + GameName(m) + "-" + std::to_string(slot) + ".state";

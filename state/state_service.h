@@ -77,9 +77,11 @@ bool LoadStateFile(Machine& m, const std::string& file);
 // status line.
 void StateMessage(Machine& m, const std::string& text);
 
-// The file of a numbered slot for the machine's first medium:
-// $XDG_DATA_HOME/tavo/states/NAME-N.state (~/.local/share without it); the
-// folders are made when missing.
+// The folder of the slots: $XDG_DATA_HOME/tavo/states (~/.local/share
+// without it), whether or not it exists.
+std::string SlotFolder();
+// The file of a numbered slot for the machine's first medium, NAME-N.state
+// in SlotFolder(); the folders are made when missing.
 std::string SlotFile(const Machine& m, int slot);
 // A slot saved or loaded by the user: a replay's stay inside its run (the
 // save changes the sound as a save does, the replay brings the load).

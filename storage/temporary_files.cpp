@@ -33,7 +33,10 @@ bool SignalsInstalled = false;
 constexpr int StopSignalList[] = {SIGINT, SIGTERM, SIGHUP};
 
 constexpr size_t RandomLength = 6;   // what mkostemp fills in
+constexpr size_t LongestPid = 9;     // digits; Linux's process numbers have at most 7
 constexpr const char* PartialSuffix = ".tavo";
+// What CreateTemporaryFile adds to a stem: "-PID-XXXXXX".
+constexpr size_t TemporaryTail = 1 + LongestPid + 1 + RandomLength;
 
 bool Register(const std::string& path) {
     if (path.size() >= PATH_MAX) return false;
@@ -83,7 +86,7 @@ pid_t LeftoverOwner(const std::string& name) {
     size_t digits = randomStart - 1;
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) digits--;
     const size_t count = randomStart - 1 - digits;
-    if (count == 0 || count > 9 || digits == 0 || name[digits - 1] != '-') return 0;
+    if (count == 0 || count > LongestPid || digits == 0 || name[digits - 1] != '-') return 0;
     const std::string stem = name.substr(0, digits - 1);
     const size_t suffix = std::strlen(PartialSuffix);
     const bool ours = stem == ExpandedImageStem ||
@@ -121,7 +124,17 @@ std::string TemporaryDirectory() {
 }
 
 std::string PartialStem(const std::string& target) {
-    return target + PartialSuffix;
+    // The target's own name is shortened as far as the temporary one needs
+    // to stay within the longest name a directory holds, cut between two
+    // UTF-8 characters.
+    const size_t nameStart = target.find_last_of('/') + 1;
+    const size_t longest = NAME_MAX - std::strlen(PartialSuffix) - TemporaryTail;
+    size_t end = target.size();
+    if (end - nameStart > longest) {
+        end = nameStart + longest;
+        while (end > nameStart && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) end--;
+    }
+    return target.substr(0, end) + PartialSuffix;
 }
 
 int CreateTemporaryFile(const std::string& stem, std::string& path) {
@@ -191,6 +204,9 @@ void InstallStopSignals() {
     action.sa_handler = OnOutputClosed;
     action.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &action, nullptr);
+    // A write past the limit on file sizes (ulimit -f) fails with EFBIG, as
+    // one onto a full disk does, instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void HoldStopSignals() {

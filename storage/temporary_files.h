@@ -17,7 +17,9 @@ std::string TemporaryDirectory();
 // Where the expanded copy of a compressed image goes: TemporaryDirectory()
 // and this stem.
 constexpr const char* ExpandedImageStem = "tavo-disk";
-// The stem of the new file written beside target before it replaces it.
+// The stem of the new file written beside target before it replaces it: the
+// target's name with ".tavo", the name shortened so that the temporary file's
+// whole name stays within NAME_MAX.
 std::string PartialStem(const std::string& target);
 
 // Creates a new empty file (mode 0600) named stem + "-PID-" + six random
@@ -39,7 +41,8 @@ std::vector<std::string> RemoveLeftovers(const std::vector<std::string>& directo
 // changed images are written back; a second signal removes the temporary
 // files and ends the process at once. SIGPIPE (a terminal or pipe reading our
 // output has gone) asks the run to end too, but never ends the process:
-// the write that failed is simply lost. Installed once per process.
+// the write that failed is simply lost. SIGXFSZ is ignored: a file past the
+// size limit fails to be written as on a full disk. Installed once per process.
 void InstallStopSignals();
 // From now on (the shutdown has begun) a further signal no longer ends the
 // process: it would cut short the write-back of changed images.

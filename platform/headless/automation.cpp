@@ -198,6 +198,14 @@ bool HasOption(const std::vector<std::string>& args, std::initializer_list<const
 
 }  // namespace
 
+std::vector<std::string> OutputFiles(const Automation& a) {
+    std::vector<std::string> files;
+    for (const StateSave& save : a.saves) files.push_back(save.file);
+    for (const std::string* name : {&a.record, &a.screenshot, &a.wav, &a.junit})
+        if (!name->empty()) files.push_back(*name);
+    return files;
+}
+
 uint8_t JoystickAt(const std::vector<JoystickMove>& moves, uint32_t frame) {
     uint8_t held = 0;
     for (const JoystickMove& move : moves)

@@ -68,6 +68,10 @@ bool ParseAutomation(int argc, char** argv, Automation& out);
 // which does not.
 bool SavesWithinTheRun(const Automation& a);
 
+// The files the options name for writing: states, the replay, the
+// screenshot, the WAV file and the JUnit report.
+std::vector<std::string> OutputFiles(const Automation& a);
+
 // What the scripted joystick does at a frame: the JoyUp ... bits.
 uint8_t JoystickAt(const std::vector<JoystickMove>& moves, uint32_t frame);
 

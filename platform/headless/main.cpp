@@ -342,6 +342,7 @@ int main(int argc, char** argv) {
     hooks.debug = runner.debug.get();
     // A condition is looked at every slice end, also while the processor waits.
     if (runner.debug && runner.debug->until) hooks.sliceEndsOneByOne = true;
+    hooks.outputFiles = OutputFiles(runner.automation);
 
     std::vector<char*> args;
     for (std::string& a : runner.automation.tavoArguments) args.push_back(a.data());

@@ -2,8 +2,11 @@
 // How a MegaROM's type is chosen when no -rom gives it: the user's
 // romtypes.txt first, then the scan of the image; -rom is never second-guessed.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "machine/machine.h"
 #include "machine/rom_type_list.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -30,6 +34,17 @@ std::vector<uint8_t> Ascii16Image() {
 }
 
 const std::string Zeros40(40, '0');
+
+// The address space may grow by at most this many bytes from now on.
+void LimitMemoryGrowth(size_t bytes) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    size_t kilobytes = 0;
+    while (status >> word && word != "VmSize:") {}
+    status >> kilobytes;
+    const rlimit limit = {rlim_t(kilobytes * 1024 + bytes), rlim_t(kilobytes * 1024 + bytes)};
+    setrlimit(RLIMIT_AS, &limit);
+}
 
 }  // namespace
 
@@ -61,6 +76,26 @@ TEST(RomTypeList, FindsTheFirstEntryAndReportsDamagedLines) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(LookUpRomType({beside}, Zeros40).has_value());
     ::testing::internal::GetCapturedStdout();
+}
+
+// A FIFO nobody writes and a link to an endless device are refused at once,
+// each with one message; a line of 64 MB is reported without being kept (the
+// lookup runs with 16 MB of room), and the entry after it still counts.
+TEST(RomTypeList, ListsThatAreNotFilesAndOverlongLinesAreSkipped) {
+    ScratchDir dir;
+    const std::string sha = "0123456789abcdef0123456789abcdef01234567";
+    const std::string fifo = dir.File("fifo.txt"), zero = dir.File("zero.txt"), list = dir.File("long.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    WriteText(list, std::string(64 << 20, 'x') + "\n" + sha + " 4\n");
+    const ProgramResult r = RunWithin(20000, [&] {
+        LimitMemoryGrowth(16 << 20);
+        const auto found = LookUpRomType({fifo, zero, list}, sha);
+        return found && found->file == list && found->line == 2 ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, fifo + ": not a regular file: list ignored\n" + zero + ": not a regular file: list ignored\n" +
+                            list + ":1: longer than 500 characters: line ignored\n");
 }
 
 TEST(RomTypeList, TheUsersOwnListComesBeforeTheOneBesideTheProgram) {

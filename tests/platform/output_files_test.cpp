@@ -167,3 +167,44 @@ TEST(OutputFiles, ANewFileReplacesNothingThatAppearedMeanwhile) {
     EXPECT_TRUE(r.nameTaken);
     fs::remove_all(dir);
 }
+
+// Under a limit on file sizes (ulimit -f) a write past it fails as one onto a
+// full disk does: the run is not killed (status 153, SIGXFSZ), says which file
+// it could not write, fails, and leaves no partial file.
+TEST(OutputFiles, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    struct Case {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--wav out.wav", "Cannot write out.wav: File too large\n"},
+        {"--screenshot shot.bmp", "Cannot write shot.bmp\n"},
+        {"--save-state 3:s.state", "Cannot save the state to s.state: File too large\n"},
+        {"--record r.replay", "Cannot write the replay r.replay: File too large\n"},
+    };
+    const fs::path dir = MakeScratchDirectory("file-size-limit");
+    for (const Case& c : cases) {
+        const ProgramResult r =
+            RunCommand(std::string("ulimit -f 1 && '" TAVO_BINARY_DIR "/tavo-headless' -verbose 0 --frames 5 ") +
+                           c.option,
+                       dir.string());
+        EXPECT_EQ(r.status, 1) << c.option << "\n" << r.output;
+        EXPECT_EQ(Count(r.output, c.message), 1u) << c.option << "\n" << r.output;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.option << ": a partial file is left";
+    }
+    fs::remove_all(dir);
+}
+
+// A name of 249 bytes is legal: the new content written beside it first
+// takes a shortened name, and every output gets its own name in the end.
+TEST(OutputFiles, TheLongestNamesAreWritten) {
+    const fs::path dir = MakeScratchDirectory("long-names");
+    const std::string stem(243, 'n');
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 5 --save-state 3:" + stem + ".state --record " + stem +
+                                            ".reply --wav " + stem + ".w.wav --screenshot " + stem + ".b.bmp",
+                                        dir.string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& name : {stem + ".state", stem + ".reply", stem + ".w.wav", stem + ".b.bmp"})
+        EXPECT_TRUE(fs::is_regular_file(dir / name) && fs::file_size(dir / name) > 0) << name << "\n" << r.output;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << r.output;
+    fs::remove_all(dir);
+}

@@ -8,13 +8,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "storage/temporary_files.h"
 #include "tests/machine/machine_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/run_program.h"
 #include "tests/support/trap_caller.h"
 
 namespace fs = std::filesystem;
@@ -109,4 +112,49 @@ TEST(Leftovers, AKilledRunsFilesAreRemovedAtTheNextStartAndNothingElse) {
     EXPECT_FALSE(fs::exists(dir / partial));
     for (const fs::path& p : {held, running, foreign, unmarked}) EXPECT_TRUE(fs::exists(p)) << p;
     EXPECT_TRUE(fs::is_empty(tmp)) << "the two runs stopped cleanly";
+}
+
+// A save killed before its new content was renamed into place leaves that
+// content beside the target: in the state slots' folder, beside the files of
+// --save-state and --record, and for a name as long as names go under a
+// shortened one. The next start removes them all; a slots' folder that does
+// not exist is not made for it.
+TEST(Leftovers, AKilledSavesNewContentIsRemovedAtTheNextStart) {
+    if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs";
+    machine_test::ScratchDir scratch;
+    const fs::path dir = fs::canonical(scratch.path);
+    const fs::path slots = dir / "data" / "tavo" / "states", states = dir / "states", replays = dir / "replays";
+    for (const fs::path& folder : {slots, states, replays}) fs::create_directories(folder);
+    const fs::path targets[] = {slots / "msx2-1.state", states / "s.state", replays / "r.replay",
+                                states / (std::string(243, 'n') + ".state")};
+    std::vector<std::string> leftovers;
+    for (const fs::path& target : targets) {
+        const std::vector<std::string> before = Names(target.parent_path());
+        const ProgramResult killed = RunWithin(TimeoutMs, [&] {
+            std::string partial;
+            if (CreateTemporaryFile(PartialStem(target.string()), partial) < 0) return 1;
+            raise(SIGKILL);
+            return 2;
+        });
+        ASSERT_EQ(killed.status, -1) << target << "\n" << killed.output;
+        for (const std::string& name : Names(target.parent_path()))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                leftovers.push_back((target.parent_path() / name).string());
+    }
+    ASSERT_EQ(leftovers.size(), std::size(targets));
+
+    const std::string headless = "'" TAVO_BINARY_DIR "/tavo-headless' --frames 2 ";
+    const ProgramResult next = RunCommand(
+        "XDG_DATA_HOME=data " + headless + "--save-state 1:states/s.state --record replays/r.replay", dir.string());
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("Removed 4 file(s) left by a Tavo that was killed: "), std::string::npos)
+        << next.output;
+    for (const std::string& leftover : leftovers) {
+        EXPECT_NE(next.output.find(leftover), std::string::npos) << leftover << "\n" << next.output;
+        EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    }
+
+    const ProgramResult elsewhere = RunCommand("XDG_DATA_HOME=fresh " + headless, dir.string());
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
 }

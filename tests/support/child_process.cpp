@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -76,6 +78,21 @@ int WaitForExit(Child& child, int timeoutMs) {
     waitpid(child.pid, &status, 0);
     child.pid = -1;
     return -1;
+}
+
+ProgramResult RunWithin(int timeoutMs, const std::function<int()>& body) {
+    const std::string dir = MakeScratchDirectory("child");
+    std::fflush(nullptr);   // what the test printed so far is not the child's
+    Child child = StartChild(dir, dir, dir + "/log", [&] {
+        const int status = body();
+        std::fflush(nullptr);
+        return status;
+    });
+    ProgramResult result;
+    result.status = WaitForExit(child, timeoutMs);
+    result.output = OutputOf(child);
+    std::filesystem::remove_all(dir);
+    return result;
 }
 
 KillAtExit::~KillAtExit() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/run_program.h"
+
 struct Child {
     pid_t pid = -1;
     std::string log;   // standard output and standard error
@@ -24,6 +26,11 @@ std::string OutputOf(const Child& child);
 // The exit status; -1 when the child was ended by a signal or did not end
 // within timeoutMs (it is killed then).
 int WaitForExit(Child& child, int timeoutMs);
+
+// Runs body in a child process that ends with what body returns, and
+// collects what it printed. The status is -1 when the child was killed after
+// timeoutMs: a call that waits for ever fails the test instead of holding it.
+ProgramResult RunWithin(int timeoutMs, const std::function<int()>& body);
 
 // Kills the child if it still runs when the guard goes, so that a failed
 // assertion never leaves a program running.
