@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "machine/messages.h"
+#include "platform/regular_file.h"
 #include "platform/replacement_file.h"
 
 namespace {
@@ -77,7 +78,8 @@ void SetCmosDefaults(Machine& m) {
 }
 
 void LoadCmosRom(Machine& m) {
-    FILE* file = std::fopen(m.RomFileNames[RomCmos].c_str(), "rb");
+    std::string problem;
+    FILE* file = OpenRegularFileToRead(m.RomFileNames[RomCmos].c_str(), problem);
     if (!file) {
         SetCmosDefaults(m);
         return;

@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "machine/memory.h"
 #include "machine/messages.h"
+#include "platform/regular_file.h"
 #include "machine/rtc.h"
 
 namespace {
@@ -36,8 +37,10 @@ constexpr ModelRoms ModelRomTable[] = {
      "  Opening MSX2P.ROM..."},
 };
 
+// Only a regular file: a FIFO or a device at a ROM's name never holds the start.
 FILE* OpenRom(const Machine& m, RomFile rom) {
-    return std::fopen(m.RomFileNames[rom].c_str(), "rb");
+    std::string problem;
+    return OpenRegularFileToRead(m.RomFileNames[rom].c_str(), problem);
 }
 
 // Why a system ROM the machine needs did not load, with the path that was

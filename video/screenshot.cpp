@@ -5,6 +5,7 @@
 #include "video/screenshot.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,11 +127,10 @@ int AdvanceScreenshotName(char* name) {
 void FindScreenshotName(Machine& m) {
     char* name = m.screen.ScreenshotName;
     std::strcpy(name, m.options.bmpScreenshots ? "Tavo0000.bmp" : "Tavo0000.png");
-    for (;;) {
-        std::FILE* f = std::fopen(name, "rb");
-        if (!f) break;
-        std::fclose(f);
-        if (!AdvanceScreenshotName(name)) break;
+    // Anything at a name takes it (looked at, never opened: a FIFO there
+    // would hold the start).
+    struct stat info;
+    while (lstat(name, &info) == 0 && AdvanceScreenshotName(name)) {
     }
     Say(m, "Next screenshot will be %s\n", name);
 }

@@ -33,7 +33,8 @@ TEST(NotRegularFiles, StatesReplaysAndSlotsAreRefusedAtOnce) {
     const std::string dir = MakeScratchDirectory("not-files");
     const fs::path slots = fs::path(dir) / "data" / "tavo" / "states";
     fs::create_directories(slots);
-    for (const fs::path& fifo : {fs::path(dir) / "pipe.state", fs::path(dir) / "pipe.replay", slots / "msx2-1.state"})
+    for (const fs::path& fifo : {fs::path(dir) / "pipe.state", fs::path(dir) / "pipe.replay", slots / "msx2-1.state",
+                                 fs::path(dir) / "Tavo0000.bmp"})
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
     struct Case {
         const char* arguments;
@@ -44,6 +45,8 @@ TEST(NotRegularFiles, StatesReplaysAndSlotsAreRefusedAtOnce) {
         {"--load-state /dev/zero", 1, "Cannot load the state /dev/zero: not a regular file\n"},
         {"--replay pipe.replay", 1, "Cannot play the replay pipe.replay: not a regular file\n"},
         {"--frames 20 --menu '5:ls 1'", 0, "Cannot load the state data/tavo/states/msx2-1.state: not a regular file\n"},
+        // The first screenshot name is looked for at the start: a FIFO there takes it.
+        {"--frames 20 --menu '5:s\nb' -verbose 1", 0, "Screenshot saved: Tavo0001.bmp"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = RunLimited(c.arguments, dir);
