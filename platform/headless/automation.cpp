@@ -106,10 +106,36 @@ bool AddTyping(Automation& a, const char* value) {
     return true;
 }
 
+// "when(COND)[+DELAY]:REST": the condition, the delay and the rest.
+bool SplitCondition(const std::string& text, std::string& condition, uint32_t& delay, std::string& rest) {
+    if (text.compare(0, 5, "when(") != 0) return false;
+    int depth = 0;
+    size_t close = std::string::npos;
+    for (size_t i = 4; i < text.size() && close == std::string::npos; i++) {
+        if (text[i] == '(') depth++;
+        if (text[i] == ')' && --depth == 0) close = i;
+    }
+    if (close == std::string::npos) return false;
+    condition = text.substr(5, close - 5);
+    std::string after = text.substr(close + 1);
+    delay = 0;
+    if (!after.empty() && after[0] == '+') return SplitFrame(after.c_str() + 1, delay, rest);
+    if (after.empty() || after[0] != ':') return false;
+    rest = after.substr(1);
+    return true;
+}
+
 bool AddPress(Automation& a, const char* value) {
-    uint32_t frame;
-    std::string rest;
-    if (!SplitFrame(value, frame, rest)) return false;
+    uint32_t frame = 0;
+    std::string rest, condition;
+    uint32_t delay = 0;
+    const bool conditional = SplitCondition(value, condition, delay, rest);
+    if (conditional) {
+        frame = UINT32_MAX;   // until the condition has held
+        a.whenPresses.push_back({condition, delay, a.keys.pressed.size()});
+    } else if (!SplitFrame(value, frame, rest)) {
+        return false;
+    }
     size_t colon = rest.find(':');
     if (colon == std::string::npos) return false;
     uint32_t count = 0;
@@ -270,6 +296,7 @@ const std::vector<std::string> AutomationHelp = {
     "  --wav FILE                  - Write the sound as a WAV file",
     "  --type FRAME:TEXT           - Type TEXT from frame FRAME on (\\n: Return)",
     "  --press FRAME:KEY:COUNT     - Hold KEY for COUNT frames",
+    "  --press when(COND)+DELAY:KEY:COUNT - ... DELAY frames after COND held",
     "  --rom-dir DIR               - Look for the system ROMs in DIR",
     "  --menu FRAME:LINES          - Open the console menu at FRAME, answer LINES",
     "  --joy FRAME:MOVES:COUNT     - Joystick MOVES (UP+A, ...) for COUNT frames",

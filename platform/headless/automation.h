@@ -16,6 +16,14 @@ struct JoystickMove {
 constexpr uint8_t JoyUp = 0x01, JoyDown = 0x02, JoyLeft = 0x04, JoyRight = 0x08;
 constexpr uint8_t JoyButtonA = 0x10, JoyButtonB = 0x20, JoyUnplugged = 0x80;
 
+// --press when(COND)+DELAY:KEY:COUNT: the stroke is pressed DELAY frames
+// after the first frame at whose end COND held.
+struct ConditionalPress {
+    std::string condition;
+    uint32_t delay = 0;
+    size_t stroke = 0;   // in keys.pressed, its frame set once COND held
+};
+
 // --screenshot-at: the picture of a frame.
 struct FrameShot {
     uint32_t frame = 0;
@@ -52,6 +60,7 @@ struct Automation {
     long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
     std::string junit;                    // --junit: the results as JUnit XML
     std::vector<FrameShot> shots;         // --screenshot-at
+    std::vector<ConditionalPress> whenPresses;   // --press when(...)
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
 };
 

@@ -3,14 +3,17 @@
 // and automation. It takes every tavo option plus its own long options.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/entry.h"
 #include "app/replay_media.h"
 #include "debug/debug_session.h"
+#include "debug/machine_context.h"
 #include "debug/junit_report.h"
 #include "host/host.h"
 #include "machine/machine.h"
@@ -40,7 +43,8 @@ struct Runner {
     KeyScriptRun keys;
     bool outputFailed = false;   // a --screenshot or --wav file could not be written
     int programStatus = -1;      // the status the program asked to end with (the debug device)
-    std::unique_ptr<DebugSession> debug;   // --symbols, --peek, --until
+    std::unique_ptr<DebugSession> debug;   // --symbols, --peek, --until, --press when(...)
+    std::vector<std::optional<debugger::Expression>> pressConditions;   // of whenPresses, until each held
     bool timedOut = false;       // --until had not held by --timeout-frames
     uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
     // --load-state: the state, and the options its machine is built with.
@@ -92,6 +96,20 @@ void TakeFrameShots(Runner& r, Machine& m) {
     }
 }
 
+// A stroke waiting for its condition starts DELAY frames after the first
+// frame at whose end the condition held.
+void StartConditionalPresses(Runner& r, Machine& m) {
+    const debugger::MachineContext context(m);
+    for (size_t i = 0; i < r.pressConditions.size(); i++) {
+        std::optional<debugger::Expression>& condition = r.pressConditions[i];
+        if (!condition || condition->Evaluate(context) == 0) continue;
+        const ConditionalPress& press = r.automation.whenPresses[i];
+        const uint64_t frame = uint64_t(r.frame) + press.delay;
+        r.automation.keys.pressed[press.stroke].frame = uint32_t(std::min<uint64_t>(frame, UINT32_MAX - 1));
+        condition.reset();
+    }
+}
+
 void OnFrame(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     r.frame++;
@@ -100,6 +118,7 @@ void OnFrame(void* context, Machine& m) {
     AdvanceClock(r, m);
     for (const StateSave& save : r.automation.saves)
         if (save.frame == r.frame) RequestStateSave(m, save.file);
+    StartConditionalPresses(r, m);
     StepKeyScript(r.automation.keys, r.keys, m, r.frame);
     r.host.joystickHeld = JoystickAt(r.automation.joystick, r.frame);
     if (r.debug) DebugFrame(r, m);
@@ -271,7 +290,7 @@ bool ReadLoadState(Runner& r) {
 // The debugger's requests: symbols first, then what names them.
 bool PrepareDebugging(Runner& r) {
     const Automation& a = r.automation;
-    if (a.symbols.empty() && a.peeks.empty() && a.until.empty()) return true;
+    if (a.symbols.empty() && a.peeks.empty() && a.until.empty() && a.whenPresses.empty()) return true;
     r.debug = std::make_unique<DebugSession>();
     std::string error;
     for (const std::string& file : a.symbols)
@@ -287,6 +306,13 @@ bool PrepareDebugging(Runner& r) {
     if (!a.until.empty() && !ParseCondition(*r.debug, a.until, r.debug->until, error)) {
         std::printf("--until %s\n", error.c_str());
         return false;
+    }
+    for (const ConditionalPress& press : a.whenPresses) {
+        r.pressConditions.emplace_back();
+        if (!ParseCondition(*r.debug, press.condition, r.pressConditions.back(), error)) {
+            std::printf("--press %s\n", error.c_str());
+            return false;
+        }
     }
     return true;
 }

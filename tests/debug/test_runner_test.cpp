@@ -29,14 +29,22 @@ TEST(TestRunner, PeeksConditionsAndTheirStatuses) {
         int status;
         const char* line;   // a regular expression one line must match
     } cases[] = {
-        {"--frames 400 --peek 400:score:2 --peek 400:state --peek 400:vram:0:2", 0,
-         "peek 400 score: [0-9][05] [0-9]{2}"},
-        {"--frames 400 --peek 400:state", 0, "peek 400 state: 01"},
+        {"--frames 500 --peek 500:score:2 --peek 500:state --peek 500:vram:0:2", 0,
+         "peek 500 score: [0-9][05] [0-9]{2}"},
+        {"--frames 500 --peek 500:state", 0, "peek 500 state: 01"},
         {"--until 'peek(state) == 1' --timeout-frames 2000", 0,
          "until peek\\(state\\) == 1 held in frame [0-9]+ PC=[0-9A-F]{4}"},
-        // The score never passes 99: the carry is lost.
-        {"--until 'peek(state) == 1 && peek(score + 1) != 0' --timeout-frames 600", 4,
-         "until peek\\(state\\) == 1 && peek\\(score \\+ 1\\) != 0 did not hold in 600 frames"},
+        // SPACE when the game waits for it; the score never passes 99 (the
+        // carry is lost); pressed at a fixed frame during the intro, SPACE
+        // comes too early and the game never starts.
+        {"--press 'when(peek(state) == 1)+5:SPACE:3' --until 'peek(state) == 2 && peek(score + 1) != 0' "
+         "--timeout-frames 600", 4,
+         "until peek\\(state\\) == 2 && peek\\(score \\+ 1\\) != 0 did not hold in 600 frames"},
+        {"--press 'when(peek(state) == 1)+5:SPACE:3' --until 'peek(state) == 2 && peek(score) == 0x90' "
+         "--timeout-frames 600", 0, "until peek\\(state\\) == 2 && peek\\(score\\) == 0x90 held in frame [0-9]+ PC=[0-9A-F]{4}"},
+        {"--press 150:SPACE:3 --until 'peek(state) == 2' --timeout-frames 600", 4,
+         "until peek\\(state\\) == 2 did not hold in 600 frames"},
+        {"--press 'when(peek(stat) == 1):SPACE:3'", 1, "--press 'peek\\(stat\\) == 1': column 6: unknown symbol 'stat'"},
         {"--until 'peek(scroe) == 1'", 1, "--until 'peek\\(scroe\\) == 1': column 6: unknown symbol 'scroe'"},
         {"--peek 0:score", 1, "--peek 0:score: not FRAME:WHERE\\[:LENGTH\\] with a frame from 1"},
         {"--timeout-frames 10", 1, "--timeout-frames and --junit go with --until"},
@@ -55,15 +63,15 @@ TEST(TestRunner, PeeksConditionsAndTheirStatuses) {
 // and holds the failure.
 TEST(TestRunner, RunsRepeatAndWriteTheirJunitFile) {
     const std::string dir = MakeScratchDirectory("runner");
-    const std::string run = "-verbose 0 -debugdevice - --peek 300:score:2 --until 'peek(state) == 1 && peek(score + 1)' "
-                            "--timeout-frames 500 --junit result.xml" + Game;
+    const std::string run = "-verbose 0 -debugdevice - --peek 300:score:2 --press 'when(peek(state) == 1)+5:SPACE:3' "
+                            "--until 'peek(state) == 2 && peek(score + 1)' --timeout-frames 500 --junit result.xml" + Game;
     ProgramResult first = RunHeadless(run, dir), second = RunHeadless(run, dir);
     EXPECT_EQ(first.status, 4) << first.output;
     EXPECT_EQ(first.output, second.output);
     EXPECT_NE(first.output.find("90h emutime:"), std::string::npos) << first.output;
     const std::string xml = ReadFile(dir + "/result.xml");
     EXPECT_NE(xml.find("<failure message=\"did not hold by frame 500 (--timeout-frames)\"/>"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("name=\"until peek(state) == 1 &amp;&amp; peek(score + 1)\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("name=\"until peek(state) == 2 &amp;&amp; peek(score + 1)\""), std::string::npos) << xml;
     if (access("/usr/bin/xmllint", X_OK) == 0) {
         ProgramResult lint = RunCommand("xmllint --noout result.xml", dir);
         EXPECT_EQ(lint.status, 0) << lint.output;
