@@ -7,7 +7,7 @@
 // state and takes its keys, menu lines and loaded states for a few frames.
 // A refused replay leaves the machine as it was; a played one never creates
 // or changes a file of the player's (its folder, its slots, its temporary
-// files) and ends within the frames it was given.
+// files, the media it offers) and ends within the frames it was given.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_media.h"
 #include "machine/machine.h"
 #include "state/machine_state.h"
 #include "state/replay.h"
 #include "state/state_file.h"
 #include "state/state_service.h"
+#include "storage/temporary_files.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/machine_session.h"
@@ -146,14 +148,31 @@ int FramesToPlay(const StartOptions& o) {
     return int(std::clamp(frames, 1L, long(MostFrames)));
 }
 
-// The player gives no media: the replay's names are never opened.
-StartOptions WithoutMedia(StartOptions o) {
-    o.cartridge[0].clear();
-    o.cartridge[1].clear();
-    o.disk[0].clear();
-    o.disk[1].clear();
-    o.tape.clear();
-    return o;
+// The player's files it offers as media: a replay finds its media among
+// them by name and SHA-1, and plays disks and tapes from private copies.
+std::vector<std::string> Offered() {
+    return {PlayerFolder() + "/victim.dsk", PlayerFolder() + "/victim.rom", PlayerFolder() + "/victim.cas"};
+}
+
+// The machine as tavo-headless builds it for a replay: the recording's
+// options, with the media found among the offered files.
+bool BuildAsRecorded(const ReplayLog& log, EmuOptions& o, std::string (&media)[MediaPlaceCount],
+                     std::vector<std::string>& copies) {
+    std::string error;
+    if (!ReplayStartMedia(log, Offered(), media, copies, error)) return false;
+    ApplyStartOptions(log.options, o);
+    auto path = [&](MediaPlace place) {
+        const std::string& file = media[int(place)];
+        return file.empty() ? nullptr : file.c_str();
+    };
+    o.cartA = o.cartAGiven = path(MediaPlace::CartridgeA);
+    o.cartB = o.cartBGiven = path(MediaPlace::CartridgeB);
+    o.diska = path(MediaPlace::DiskA);
+    o.diskb = path(MediaPlace::DiskB);
+    o.diskGiven[0] = o.diska != nullptr;
+    o.diskGiven[1] = o.diskb != nullptr;
+    o.tape = path(MediaPlace::Tape);
+    return true;
 }
 
 // Frames a run may take beyond those it was given before it counts as not
@@ -167,13 +186,14 @@ struct Outcome {
 
 Outcome Play(ReplayLog log) {
     Outcome outcome;
-    const StartOptions options = WithoutMedia(log.options);
+    std::string media[MediaPlaceCount];
+    std::vector<std::string> copies;
     MachineRun run;
-    run.frames = FramesToPlay(options);
-    run.adjustOptions = [&](EmuOptions& o) { ApplyStartOptions(options, o); };
+    run.frames = FramesToPlay(log.options);
+    run.adjustOptions = [&](EmuOptions& o) { return BuildAsRecorded(log, o, media, copies); };
     run.beforeRun = [&](Machine& m) {
         const std::vector<uint8_t> before = SaveMachineState(m);
-        if (StartReplay(m, std::move(log))) return true;
+        if (StartReplay(m, std::move(log), Offered())) return true;
         outcome.refusedAsItWas = !m.state.replay && SaveMachineState(m) == before;
         return false;
     };
@@ -183,6 +203,7 @@ Outcome Play(ReplayLog log) {
         m.cpu.RunFlag = 0;
     };
     Quietly([&] { RunMachineSession(run, [](const std::function<int()>& main) { return main(); }); });
+    for (const std::string& copy : copies) RemoveTemporaryFile(copy);
     return outcome;
 }
 

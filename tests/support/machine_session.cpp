@@ -26,9 +26,9 @@ void OnFrame(void* c, Machine& m) {
     if (run.framesRun >= run.frames) KeyboardEvent(m, 0x44);   // the quit hot key
 }
 
-void AdjustOptions(void* c, EmuOptions& options) {
+bool AdjustOptions(void* c, EmuOptions& options) {
     auto* ctx = static_cast<Context*>(c);
-    if (ctx->run->adjustOptions) ctx->run->adjustOptions(options);
+    return !ctx->run->adjustOptions || ctx->run->adjustOptions(options);
 }
 
 bool BeforeRun(void* c, Machine& m) {

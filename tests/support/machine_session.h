@@ -25,8 +25,9 @@ struct MachineRun {
     // Lines the console menu reads when it opens (none: the menu reads
     // standard input).
     std::string console;
-    // Called after the options are read, before the machine is built.
-    std::function<void(EmuOptions&)> adjustOptions;
+    // Called after the options are read, before the machine is built;
+    // false ends the start as failed.
+    std::function<bool(EmuOptions&)> adjustOptions;
     // Called before the first instruction; false ends the start as failed.
     std::function<bool(Machine&)> beforeRun;
     // Called at every frame interrupt with the frame number (1, 2, ...).
