@@ -373,11 +373,12 @@ impossible_frames() {
   esac
 }
 
-# Saves that cannot be written, with the option and the file name of each
-# tool: a message and status 1, nothing partial, no link written through.
+# Saves that cannot be written, with the option of each tool, what comes
+# before the file name in its value, and the name: a message and status 1,
+# nothing partial, no link written through.
 failed_writes() {
-  local option=$1 name=$2
-  shift 2
+  local option=$1 prefix=$2 name=$3
+  shift 3
   fresh
   echo "the user's own file" > "$dir/victim"
   case $(( RANDOM % 6 )) in
@@ -389,7 +390,7 @@ failed_writes() {
       mkdir "$dir/locked"
       chmod 555 "$dir/locked"
       (cd "$dir" && TMPDIR=$dir/tmp timeout -s KILL 60 setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        "$bin" "$@" "$option" "locked/$name" < /dev/null > log 2>&1)
+        "$bin" "$@" "$option" "${prefix}locked/$name" < /dev/null > log 2>&1)
       judge $?
       status_is 1
       [ -z "$(ls -A "$dir/locked")" ] || leave "$(ls "$dir/locked")"
@@ -400,7 +401,7 @@ failed_writes() {
       (cd "$dir" && TMPDIR=$dir/tmp timeout -s KILL 60 unshare -m bash -c "
         mount --make-rprivate / && mount -t tmpfs -o size=64k tavo-full full || exit 77
         head -c 1048576 /dev/zero > full/filler 2> /dev/null
-        '$bin' $* $option full/$name < /dev/null > log 2>&1
+        '$bin' $* $option ${prefix}full/$name < /dev/null > log 2>&1
         status=\$?
         ls -A full | grep -v '^filler$' > full-left
         exit \$status")
@@ -415,7 +416,7 @@ failed_writes() {
       # Under a file size limit; the log goes through a pipe, which the
       # limit does not cover.
       (cd "$dir" && TMPDIR=$dir/tmp timeout -s KILL 60 bash -c \
-        "ulimit -f 1; '$bin' $* $option $name < /dev/null 2>&1 | cat > log; exit \${PIPESTATUS[0]}")
+        "ulimit -f 1; '$bin' $* $option $prefix$name < /dev/null 2>&1 | cat > log; exit \${PIPESTATUS[0]}")
       judge $?
       status_is 1
       [ ! -e "$dir/$name" ] || leave "a part of $name under ulimit -f"
@@ -423,7 +424,7 @@ failed_writes() {
       return
       ;;
   esac
-  tavo 60 "$@" "$option" "$name"
+  tavo 60 "$@" "$option" "$prefix$name"
   status_is 1
   [ "$(cat "$dir/victim")" = "the user's own file" ] || lose "a link was written through"
   [ ! -e "$dir/not-there" ] || lose "a dangling link's target was created"
@@ -454,7 +455,7 @@ for i in $(seq "$rounds"); do
     said "mapper type"
   fi
   not_said "State loaded"
-  failed_writes --save-state 10:s.state --frames 20
+  failed_writes --save-state 10: s.state --frames 20
   # Frames that can never be met: refused before the run.
   fresh
   tavo 30 $(impossible_frames)
@@ -517,7 +518,7 @@ for i in $(seq "$rounds"); do
   XDG_DATA_HOME=$dir/data tavo 60 --replay "$ref/slot-$( [ $((i % 4)) -lt 2 ] && echo menu || echo keys).replay"
   status_in 0 1
   untouched "$before" "a replayed slot save"
-  failed_writes --record r.replay --frames 20
+  failed_writes --record '' r.replay --frames 20
   # Every recording Tavo writes plays (the rewind one is long: now and then).
   if [ $((i % 5)) -eq 1 ]; then
     fresh
