@@ -8,8 +8,6 @@
 // A refused replay leaves the machine as it was; a played one never creates
 // or changes a file of the player's (its folder, its slots, its temporary
 // files, the media it offers) and ends within the frames it was given.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -222,5 +220,6 @@ bool FuzzReplay(const uint8_t* data, size_t size) {
     const auto before = FolderContents(PlayerFolder());
     Outcome outcome;
     InPlayerFolder([&] { outcome = Play(std::move(log)); });
-    return outcome.refusedAsItWas && outcome.ended && FolderContents(PlayerFolder()) == before && LeftoverTemporaryFiles() == 0;
+    return outcome.refusedAsItWas && outcome.ended && FolderContents(PlayerFolder()) == before &&
+           LeftoverTemporaryFiles() == 0;
 }
