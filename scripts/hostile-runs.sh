@@ -413,13 +413,13 @@ failed_writes() {
       return
       ;;
     5)
-      # Under a file size limit; the log goes through a pipe, which the
-      # limit does not cover.
+      # No file may grow; the log goes through a pipe to a writer the limit
+      # does not cover.
       (cd "$dir" && TMPDIR=$dir/tmp timeout -s KILL 60 bash -c \
-        "ulimit -f 1; '$bin' $* $option $prefix$name < /dev/null 2>&1 | cat > log; exit \${PIPESTATUS[0]}")
+        "(ulimit -f 0; exec '$bin' $* $option $prefix$name < /dev/null 2>&1) | cat > log; exit \${PIPESTATUS[0]}")
       judge $?
       status_is 1
-      [ ! -e "$dir/$name" ] || leave "a part of $name under ulimit -f"
+      [ ! -e "$dir/$name" ] || leave "$name under ulimit -f 0"
       partials_gone
       return
       ;;
