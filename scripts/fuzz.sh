@@ -3,7 +3,8 @@
 # Builds the fuzz programs with clang (ASan + UBSan + libFuzzer) in build-fuzz
 # and runs each for the given number of seconds (default 60):
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Targets: cartridge options disk tape environment machine state (default: all).
+# Targets: cartridge options disk tape environment machine state replay
+# (default: all).
 # A finding stops its target and is kept in build-fuzz/findings/TARGET/; the
 # corpus grows in build-fuzz/corpus/TARGET, seeded from tests/fuzz.
 set -euo pipefail
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cartridge options disk tape environment machine state)
+[ ${#targets[@]} -gt 0 ] || targets=(cartridge options disk tape environment machine state replay)
 
 scripts/install-deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON >/dev/null

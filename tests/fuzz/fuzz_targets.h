@@ -18,13 +18,14 @@ bool FuzzTape(const uint8_t* data, size_t size);
 bool FuzzEnvironment(const uint8_t* data, size_t size);
 bool FuzzMachine(const uint8_t* data, size_t size);
 bool FuzzState(const uint8_t* data, size_t size);
+bool FuzzReplay(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     std::string_view name;   // also the folder of its seeds under tests/fuzz/corpus
     FuzzTargetFunction run;
 };
 
-constexpr std::array<FuzzTarget, 7> FuzzTargets = {{
+constexpr std::array<FuzzTarget, 8> FuzzTargets = {{
     {"cartridge", FuzzCartridge},
     {"options", FuzzOptions},
     {"disk", FuzzDisk},
@@ -32,4 +33,5 @@ constexpr std::array<FuzzTarget, 7> FuzzTargets = {{
     {"environment", FuzzEnvironment},
     {"machine", FuzzMachine},
     {"state", FuzzState},
+    {"replay", FuzzReplay},
 }};

@@ -26,6 +26,16 @@ void OnFrame(void* c, Machine& m) {
     if (run.framesRun >= run.frames) KeyboardEvent(m, 0x44);   // the quit hot key
 }
 
+bool AdjustOptions(void* c, EmuOptions& options) {
+    auto* ctx = static_cast<Context*>(c);
+    return !ctx->run->adjustOptions || ctx->run->adjustOptions(options);
+}
+
+bool BeforeRun(void* c, Machine& m) {
+    auto* ctx = static_cast<Context*>(c);
+    return !ctx->run->beforeRun || ctx->run->beforeRun(m);
+}
+
 void OnRunEnded(void* c, Machine& m) {
     auto* ctx = static_cast<Context*>(c);
     if (ctx->run->atEnd) ctx->run->atEnd(m);
@@ -44,11 +54,15 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     if (run.setUpPlatform) run.setUpPlatform(ctx->host.platform);
     ctx->host.scanCodes.assign(run.startKeys.begin(), run.startKeys.end());
     ctx->host.keepAudio = run.keepAudio;
+    ctx->host.consoleScripted = !run.console.empty();
+    ctx->host.console.assign(run.console.begin(), run.console.end());
     RunHooks hooks;
     hooks.context = ctx.get();
     hooks.romDirectory = run.romDirectory.empty() ? std::string(TAVO_BINARY_DIR) : run.romDirectory;
     hooks.onFrame = OnFrame;
     hooks.onRunEnded = OnRunEnded;
+    hooks.adjustOptions = AdjustOptions;
+    hooks.beforeRun = BeforeRun;
     hooks.sliceEndsOneByOne = run.sliceEndsOneByOne;
     hooks.clockStart = run.clockStart;
 

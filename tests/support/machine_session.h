@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct EmuOptions;
 struct Machine;
 struct Platform;
 
@@ -21,6 +22,14 @@ struct MachineRun {
     // Non-zero: the clock chip shows this moment plus the frames run, so
     // that runs repeat; zero: the host's time.
     time_t clockStart = 0;
+    // Lines the console menu reads when it opens (none: the menu reads
+    // standard input).
+    std::string console;
+    // Called after the options are read, before the machine is built;
+    // false ends the start as failed.
+    std::function<bool(EmuOptions&)> adjustOptions;
+    // Called before the first instruction; false ends the start as failed.
+    std::function<bool(Machine&)> beforeRun;
     // Called at every frame interrupt with the frame number (1, 2, ...).
     std::function<void(Machine&, int)> atFrame;
     // Called when the run ended, before the machine is torn down.
