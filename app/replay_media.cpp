@@ -84,6 +84,24 @@ bool ReplayStartMedia(const ReplayLog& log, const std::vector<std::string>& offe
     return true;
 }
 
+bool BuildAsRecorded(const ReplayLog& log, const std::vector<std::string>& offered, EmuOptions& o,
+                     std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error) {
+    if (!ReplayStartMedia(log, offered, paths, copies, error)) return false;
+    ApplyStartOptions(log.options, o);
+    auto path = [&](MediaPlace place) {
+        const std::string& file = paths[int(place)];
+        return file.empty() ? nullptr : file.c_str();
+    };
+    o.cartA = o.cartAGiven = path(MediaPlace::CartridgeA);
+    o.cartB = o.cartBGiven = path(MediaPlace::CartridgeB);
+    o.diska = path(MediaPlace::DiskA);
+    o.diskb = path(MediaPlace::DiskB);
+    o.diskGiven[0] = o.diska != nullptr;
+    o.diskGiven[1] = o.diskb != nullptr;
+    o.tape = path(MediaPlace::Tape);
+    return true;
+}
+
 bool ReplayMediaCommand(Machine& m, MediaPlace place) {
     const MediaChange* change = TakeMediaChange(m, place);
     if (!change) {

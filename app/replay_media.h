@@ -10,6 +10,7 @@
 
 #include "state/replay.h"
 
+struct EmuOptions;
 struct Machine;
 
 // The offered file that is the medium, by its name; empty when none is.
@@ -20,6 +21,12 @@ std::string OfferedFile(const std::vector<std::string>& offered, const ReplayMed
 // copies. False with a message naming the medium the player did not give.
 bool ReplayStartMedia(const ReplayLog& log, const std::vector<std::string>& offered,
                       std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error);
+
+// The options of a replay's machine: the recording's, with the start's
+// media from the offered files (paths keeps the strings the options point
+// at, and must outlive the run). False with a message as ReplayStartMedia.
+bool BuildAsRecorded(const ReplayLog& log, const std::vector<std::string>& offered, EmuOptions& options,
+                     std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error);
 
 // A media command of the built-in menu met in a replay: the recorded change
 // of that place is made instead, with the player's file, and nothing by the

@@ -195,26 +195,14 @@ std::vector<std::string> OfferedFiles(const Runner& r, const EmuOptions& o) {
     return offered;
 }
 
-const char* PathOrNone(const std::string& path) {
-    return path.empty() ? nullptr : path.c_str();
-}
-
 // A replay's machine is built as the recording's, with the player's files.
 bool AdjustReplayOptions(Runner& r, EmuOptions& options) {
     r.offered = OfferedFiles(r, options);
     std::string error;
-    if (!ReplayStartMedia(r.replay, r.offered, r.startMedia, r.copies, error)) {
+    if (!BuildAsRecorded(r.replay, r.offered, options, r.startMedia, r.copies, error)) {
         std::printf("Cannot play the replay %s: %s\n", r.automation.replay.c_str(), error.c_str());
         return false;
     }
-    ApplyStartOptions(r.replay.options, options);
-    options.cartA = options.cartAGiven = PathOrNone(r.startMedia[int(MediaPlace::CartridgeA)]);
-    options.cartB = options.cartBGiven = PathOrNone(r.startMedia[int(MediaPlace::CartridgeB)]);
-    options.diska = PathOrNone(r.startMedia[int(MediaPlace::DiskA)]);
-    options.diskb = PathOrNone(r.startMedia[int(MediaPlace::DiskB)]);
-    options.diskGiven[0] = options.diska != nullptr;
-    options.diskGiven[1] = options.diskb != nullptr;
-    options.tape = PathOrNone(r.startMedia[int(MediaPlace::Tape)]);
     return true;
 }
 

@@ -152,27 +152,6 @@ std::vector<std::string> Offered() {
     return {PlayerFolder() + "/victim.dsk", PlayerFolder() + "/victim.rom", PlayerFolder() + "/victim.cas"};
 }
 
-// The machine as tavo-headless builds it for a replay: the recording's
-// options, with the media found among the offered files.
-bool BuildAsRecorded(const ReplayLog& log, EmuOptions& o, std::string (&media)[MediaPlaceCount],
-                     std::vector<std::string>& copies) {
-    std::string error;
-    if (!ReplayStartMedia(log, Offered(), media, copies, error)) return false;
-    ApplyStartOptions(log.options, o);
-    auto path = [&](MediaPlace place) {
-        const std::string& file = media[int(place)];
-        return file.empty() ? nullptr : file.c_str();
-    };
-    o.cartA = o.cartAGiven = path(MediaPlace::CartridgeA);
-    o.cartB = o.cartBGiven = path(MediaPlace::CartridgeB);
-    o.diska = path(MediaPlace::DiskA);
-    o.diskb = path(MediaPlace::DiskB);
-    o.diskGiven[0] = o.diska != nullptr;
-    o.diskGiven[1] = o.diskb != nullptr;
-    o.tape = path(MediaPlace::Tape);
-    return true;
-}
-
 // Frames a run may take beyond those it was given before it counts as not
 // ending: the quit key is taken at the next frame interrupt.
 constexpr int FramesToQuit = 2;
@@ -188,7 +167,10 @@ Outcome Play(ReplayLog log) {
     std::vector<std::string> copies;
     MachineRun run;
     run.frames = FramesToPlay(log.options);
-    run.adjustOptions = [&](EmuOptions& o) { return BuildAsRecorded(log, o, media, copies); };
+    run.adjustOptions = [&](EmuOptions& o) {
+        std::string error;
+        return BuildAsRecorded(log, Offered(), o, media, copies, error);
+    };
     run.beforeRun = [&](Machine& m) {
         const std::vector<uint8_t> before = SaveMachineState(m);
         if (StartReplay(m, std::move(log), Offered())) return true;
