@@ -89,7 +89,8 @@ MediaPlace DiskPlace(int drive) {
     return drive ? MediaPlace::DiskB : MediaPlace::DiskA;
 }
 
-// The cartridge changed (and the machine restarted): a recording keeps it.
+// The cartridge changed (and the machine restarted): a recording keeps it,
+// as it keeps each change of a disk or the tape where it is made.
 bool CartridgeChanged(Machine& m, int slot, bool inserted) {
     RecordMediaChange(m, CartridgePlace(slot));
     return inserted;
@@ -144,6 +145,7 @@ bool ChangeDisk(Machine& m, int drive, const std::string& name) {
         CloseDiskImage(m, drive);
         option = nullptr;
         Tell(m, "Disk %c ejected", letter);
+        RecordMediaChange(m, DiskPlace(drive));
         return true;
     }
     if (!KeepName(m, buffer, name)) return false;
@@ -151,6 +153,7 @@ bool ChangeDisk(Machine& m, int drive, const std::string& name) {
     option = OpenOrCreateDisk(m, drive, buffer) ? buffer : nullptr;
     if (option) Tell(m, "Disk %c: %s", letter, BaseName(name).c_str());
     else Tell(m, "Cannot use '%s' as a disk: drive %c is empty", BaseName(name).c_str(), letter);
+    RecordMediaChange(m, DiskPlace(drive));
     return option != nullptr;
 }
 
@@ -160,6 +163,7 @@ bool ChangeTape(Machine& m, const std::string& name) {
         CloseTapeImage(m);
         m.options.tape = nullptr;
         Tell(m, "Tape ejected");
+        RecordMediaChange(m, MediaPlace::Tape);
         return true;
     }
     if (!KeepName(m, buffer, name)) return false;
@@ -170,6 +174,7 @@ bool ChangeTape(Machine& m, const std::string& name) {
     m.options.tape = opened ? buffer : nullptr;
     if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
     else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    RecordMediaChange(m, MediaPlace::Tape);
     return opened;
 }
 
@@ -217,18 +222,12 @@ bool OpenOrCreateTape(Machine& m, const char* name, bool quiet) {
 bool InsertDisk(Machine& m, int drive, const std::string& name) {
     if (drive < 0 || drive >= DriveCount) return false;
     if (m.state.replay) return ReplayMediaCommand(m, DiskPlace(drive));
-    if (name.size() >= MenuNameCapacity) return ChangeDisk(m, drive, name);   // refused: nothing changed
-    const bool inserted = ChangeDisk(m, drive, name);
-    RecordMediaChange(m, DiskPlace(drive));
-    return inserted;
+    return ChangeDisk(m, drive, name);
 }
 
 bool InsertTape(Machine& m, const std::string& name) {
     if (m.state.replay) return ReplayMediaCommand(m, MediaPlace::Tape);
-    if (name.size() >= MenuNameCapacity) return ChangeTape(m, name);   // refused: nothing changed
-    const bool inserted = ChangeTape(m, name);
-    RecordMediaChange(m, MediaPlace::Tape);
-    return inserted;
+    return ChangeTape(m, name);
 }
 
 void RewindTape(Machine& m) {

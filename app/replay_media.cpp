@@ -66,14 +66,7 @@ void MakeChange(Machine& m, const MediaChange& change) {
                           change.medium.name + "', SHA-1 " + HexOf(change.medium.digest) + ")");
 }
 
-}  // namespace
-
-std::string OfferedFile(const std::vector<std::string>& offered, const ReplayMedium& medium) {
-    for (const std::string& file : offered)
-        if (BaseName(file) == medium.name) return file;
-    return {};
-}
-
+// The start's media: a path for each place (empty: nothing there).
 bool ReplayStartMedia(const ReplayLog& log, const std::vector<std::string>& offered,
                       std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error) {
     for (int p = 0; p < MediaPlaceCount; p++) {
@@ -82,6 +75,14 @@ bool ReplayStartMedia(const ReplayLog& log, const std::vector<std::string>& offe
         if (medium.present && !PlayedFile(offered, MediaPlace(p), medium, paths[p], copies, error)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+std::string OfferedFile(const std::vector<std::string>& offered, const ReplayMedium& medium) {
+    for (const std::string& file : offered)
+        if (BaseName(file) == medium.name) return file;
+    return {};
 }
 
 bool BuildAsRecorded(const ReplayLog& log, const std::vector<std::string>& offered, EmuOptions& o,

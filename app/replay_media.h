@@ -16,15 +16,10 @@ struct Machine;
 // The offered file that is the medium, by its name; empty when none is.
 std::string OfferedFile(const std::vector<std::string>& offered, const ReplayMedium& medium);
 
-// The start's media as the machine is built with them: a path for each
-// place (empty: nothing there); disks and tapes are private copies, added to
-// copies. False with a message naming the medium the player did not give.
-bool ReplayStartMedia(const ReplayLog& log, const std::vector<std::string>& offered,
-                      std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error);
-
 // The options of a replay's machine: the recording's, with the start's
 // media from the offered files (paths keeps the strings the options point
-// at, and must outlive the run). False with a message as ReplayStartMedia.
+// at, and must outlive the run); disks and tapes are private copies, added
+// to copies. False with a message naming the medium the player did not give.
 bool BuildAsRecorded(const ReplayLog& log, const std::vector<std::string>& offered, EmuOptions& options,
                      std::string (&paths)[MediaPlaceCount], std::vector<std::string>& copies, std::string& error);
 
