@@ -49,6 +49,10 @@ struct RunHooks {
     bool sliceEndsOneByOne = false;
     // A debugging run's requests, looked at by the machine while it runs.
     DebugSession* debug = nullptr;
+    // When the debugger stopped the run (a step done, a breakpoint or
+    // watchpoint that stops): true runs on from there, false ends the run.
+    // Without it such a stop ends the run.
+    bool (*onDebugStop)(void* context, Machine& m) = nullptr;
 };
 
 // The exit status tells automation whether its work was done.

@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "app/media_change.h"
 #include "app/window_text.h"
+#include "debug/debugger.h"
 #include "cpu/z80.h"
 #include "host/host.h"
 #include "machine/bus.h"
@@ -116,6 +117,15 @@ std::string DirectoryOf(const char* path) {
     const std::string p = path;
     const size_t slash = p.find_last_of('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// After the debugger stopped the run, whoever debugs says whether it goes on.
+bool DebuggerRunsOn(Machine& m) {
+    using debugger::StopReason;
+    if (!m.debug || !m.hooks || !m.hooks->onDebugStop) return false;
+    const StopReason stop = debugger::LastStop(*m.debug);
+    if (stop == StopReason::None || stop == StopReason::Until) return false;
+    return m.hooks->onDebugStop(m.hooks->context, m);
 }
 
 // Files a killed run left behind (expanded images, new content not yet
@@ -293,7 +303,9 @@ StartResult StartMachine(Machine& m) {
         return StartResult::Failed;
     }
     const bool oneByOne = m.hooks && m.hooks->sliceEndsOneByOne;
-    m.exitPc = RunMachineCpu(m, oneByOne ? QuietSlices::OneByOne : QuietSlices::Passed);
+    do {
+        m.exitPc = RunMachineCpu(m, oneByOne ? QuietSlices::OneByOne : QuietSlices::Passed);
+    } while (DebuggerRunsOn(m));
     FinishStates(m);
     if (m.hooks && m.hooks->onRunEnded) m.hooks->onRunEnded(m.hooks->context, m);
     return StartResult::Ran;

@@ -65,6 +65,35 @@ struct Z80Bus {
 
 using Z80CycleTable = std::array<int32_t, 256>;
 
+// A debugger's watch on the data the processor moves: data reads and writes
+// (the stack's included, opcode and operand fetches not) at marked
+// addresses, and the ports marked for input or output (by their low byte).
+// Only the checked run loop and the prefixed instructions see it; the fast
+// run loop never looks (RunSlicesChecked is the way to a watched run).
+enum Z80Access : uint8_t { AccessRead = 1, AccessWrite = 2, AccessIn = 4, AccessOut = 8 };
+struct Z80Watch {
+    const uint8_t* memory = nullptr;   // 65536 marks of AccessRead and AccessWrite
+    const uint8_t* ports = nullptr;    // 256 marks of AccessIn and AccessOut
+    void* context = nullptr;
+    // After the access, with the byte read or written.
+    void (*Hit)(void* context, Z80Access kind, uint16_t address, uint8_t value) = nullptr;
+};
+
+// What a debugger asks of the checked run loop. Before runs ahead of each
+// instruction whose address is marked, or of every instruction while every
+// is set; when it returns false the loop returns at once, the instruction
+// not run and the slice's cycles kept, and the next RunSlicesChecked goes on
+// from there. Spent, when set, gets each instruction's address and the
+// cycles it took (a slice end's interrupt acceptance goes to the address it
+// leads to), so that the cycles of a run add up exactly.
+struct Z80Check {
+    const uint8_t* marks = nullptr;   // 65536 marks
+    bool every = false;
+    void* context = nullptr;
+    bool (*Before)(void* context, uint16_t pc) = nullptr;
+    void (*Spent)(void* context, uint16_t pc, int32_t cycles) = nullptr;
+};
+
 // Cycle costs as the Z80 has them, before the MSX's M1 wait state is added.
 extern const Z80CycleTable DefaultCyclesMain;
 extern const Z80CycleTable DefaultCyclesCb;
@@ -93,6 +122,15 @@ struct Z80 {
     Z80CycleTable CyclesEd = DefaultCyclesEd;
     Z80CycleTable CyclesIndex = DefaultCyclesIndex;
     Z80CycleTable CyclesIndexCb = DefaultCyclesIndexCb;
+    // Set only while a checked run watches memory or ports.
+    const Z80Watch* Watch = nullptr;
+    // Set only during RunSlicesChecked, where EI leaves the instruction
+    // after it to the checked loop (EiPending until it has run), so that
+    // the debugger sees it as any other.
+    const Z80Check* Check = nullptr;
+    bool EiPending = false;
+    uint16_t CheckedPc = 0;   // the address of the checked loop's instruction
+
 };
 
 using Z80Handler = void (*)(Z80& z);
@@ -129,6 +167,11 @@ using Z80SliceEnd = void (*)(void* context);
 // it while the processor waits in HALT, and repeats the HALT once for each.
 using Z80SkipQuietSlices = uint32_t (*)(void* context);
 void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet = nullptr);
+// RunSlices one instruction at a time on the processor record, asking the
+// check before the instructions it marks. Slower, and exactly the same run:
+// a debugger's way to run. Returns when RunFlag is 0 after a slice end, or
+// when the check stops the run before an instruction.
+void RunSlicesChecked(Z80& z, Z80SliceEnd sliceEnd, void* context, const Z80Check& check);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
 // Builds the flag tables the first time; later calls only test a flag.

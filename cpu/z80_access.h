@@ -5,6 +5,7 @@
 #pragma once
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "cpu/z80.h"
 
@@ -166,18 +167,44 @@ Z80_INLINE uint16_t FetchWord(Z80Fast& z) {
     return static_cast<uint16_t>(low | FetchByte(z) << 8);
 }
 
+// Whether a debugger watches this access path: the run loop's copy is never
+// watched (a watched run goes through the checked loop, on the record).
+template <class Z>
+Z80_INLINE bool Watched(const Z& z) {
+    if constexpr (std::is_same_v<Z, Z80>) return z.Watch != nullptr;
+    else return false;
+}
+
+[[gnu::cold]] inline void NoteAccess(const Z80& z, Z80Access kind, uint16_t address, uint8_t value) {
+    const Z80Watch& w = *z.Watch;
+    const uint8_t mark = kind & (AccessRead | AccessWrite) ? w.memory[address] : w.ports[address & 0xFF];
+    if (mark & kind) w.Hit(w.context, kind, address, value);
+}
+
+// The access noted where a debugger watches.
+template <class Z>
+Z80_INLINE void Note(const Z& z, Z80Access kind, uint16_t address, uint8_t value) {
+    if constexpr (std::is_same_v<Z, Z80>) {
+        if (z.Watch) [[unlikely]] NoteAccess(z, kind, address, value);
+    }
+}
+
 // Data reads: only FFFFh, the sub-slot register, calls into the machine.
 template <class Z>
 Z80_INLINE uint8_t ReadMemory(Z& z, uint16_t address) {
-    if (address == 0xFFFF) [[unlikely]]
-        return z.bus.ReadSubslotRegister(z.bus.context);
+    if (address == 0xFFFF || Watched(z)) [[unlikely]] {
+        const uint8_t v = address == 0xFFFF ? z.bus.ReadSubslotRegister(z.bus.context)
+                                            : z.bus.PageTable[address >> 13][address & 0x1FFF];
+        Note(z, AccessRead, address, v);
+        return v;
+    }
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
 // Neither byte of a word read in one access may be FFFFh.
 template <class Z>
 Z80_INLINE uint16_t ReadWord(Z& z, uint16_t address) {
-    if (address < 0xFFFE && WordInWindow(address)) [[likely]]
+    if (address < 0xFFFE && WordInWindow(address) && !Watched(z)) [[likely]]
         return LoadWord(&z.bus.PageTable[address >> 13][address & 0x1FFF]);
     uint8_t low = ReadMemory(z, address);
     return static_cast<uint16_t>(low | ReadMemory(z, static_cast<uint16_t>(address + 1)) << 8);
@@ -190,11 +217,12 @@ Z80_INLINE void WriteMemory(Z& z, uint16_t address, uint8_t value) {
     uint8_t* page = z.bus.WritePage[address >> 13];
     if (page && address != 0xFFFF) [[likely]] {
         page[address & 0x1FFF] = value;
-        return;
+    } else {
+        BeforeBus(z);
+        z.bus.WriteMemory(z.bus.context, address, value);
+        AfterBus(z);
     }
-    BeforeBus(z);
-    z.bus.WriteMemory(z.bus.context, address, value);
-    AfterBus(z);
+    Note(z, AccessWrite, address, value);
 }
 
 // Which of the bus's direct ports a port is, or DirectPortCount and above
@@ -210,9 +238,14 @@ template <class Z>
 Z80_INLINE uint8_t InPort(Z& z, uint16_t port) {
     BeforeBus(z);
     const unsigned direct = DirectPort(z, port);
-    if (direct < z.bus.DirectPortCount) return z.bus.DirectIn[direct](z.bus.context);
-    uint8_t v = z.bus.InPort(z.bus.context, port);
-    AfterBus(z);
+    uint8_t v;
+    if (direct < z.bus.DirectPortCount) {
+        v = z.bus.DirectIn[direct](z.bus.context);
+    } else {
+        v = z.bus.InPort(z.bus.context, port);
+        AfterBus(z);
+    }
+    Note(z, AccessIn, port, v);
     return v;
 }
 
@@ -222,16 +255,17 @@ Z80_INLINE void OutPort(Z& z, uint16_t port, uint8_t value) {
     const unsigned direct = DirectPort(z, port);
     if (direct < z.bus.DirectPortCount) {
         z.bus.DirectOut[direct](z.bus.context, value);
-        return;
+    } else {
+        z.bus.OutPort(z.bus.context, port, value);
+        AfterBus(z);
     }
-    z.bus.OutPort(z.bus.context, port, value);
-    AfterBus(z);
+    Note(z, AccessOut, port, value);
 }
 
 template <class Z>
 Z80_INLINE void WriteWord(Z& z, uint16_t address, uint16_t value) {
     uint8_t* page = z.bus.WritePage[address >> 13];
-    if (page && address < 0xFFFE && WordInWindow(address)) [[likely]] {
+    if (page && address < 0xFFFE && WordInWindow(address) && !Watched(z)) [[likely]] {
         StoreWord(&page[address & 0x1FFF], value);
         return;
     }
@@ -246,9 +280,28 @@ Z80_INLINE uint8_t& StackByte(Z& z, uint16_t address) {
     return z.bus.PageTable[address >> 13][address & 0x1FFF];
 }
 
+// A stack byte of a watched run, noted like any data access.
+[[gnu::cold]] inline void WatchedStackWrite(Z80& z, uint16_t address, uint8_t value) {
+    StackByte(z, address) = value;
+    NoteAccess(z, AccessWrite, address, value);
+}
+
+[[gnu::cold]] inline uint8_t WatchedStackRead(Z80& z, uint16_t address) {
+    const uint8_t value = StackByte(z, address);
+    NoteAccess(z, AccessRead, address, value);
+    return value;
+}
+
 template <class Z>
 Z80_INLINE void Push(Z& z, uint16_t value) {
     uint16_t sp = z.regs.SP.w -= 2;
+    if constexpr (std::is_same_v<Z, Z80>) {
+        if (z.Watch) [[unlikely]] {
+            WatchedStackWrite(z, static_cast<uint16_t>(sp + 1), static_cast<uint8_t>(value >> 8));
+            WatchedStackWrite(z, sp, static_cast<uint8_t>(value));
+            return;
+        }
+    }
     if (WordInWindow(sp)) [[likely]] {
         StoreWord(&StackByte(z, sp), value);
         return;
@@ -261,6 +314,12 @@ template <class Z>
 Z80_INLINE uint16_t Pop(Z& z) {
     uint16_t sp = z.regs.SP.w;
     z.regs.SP.w = static_cast<uint16_t>(sp + 2);
+    if constexpr (std::is_same_v<Z, Z80>) {
+        if (z.Watch) [[unlikely]] {
+            const uint8_t low = WatchedStackRead(z, sp);
+            return static_cast<uint16_t>(low | WatchedStackRead(z, static_cast<uint16_t>(sp + 1)) << 8);
+        }
+    }
     if (WordInWindow(sp)) [[likely]] return LoadWord(&StackByte(z, sp));
     return static_cast<uint16_t>(StackByte(z, sp) | StackByte(z, static_cast<uint16_t>(sp + 1)) << 8);
 }

@@ -241,6 +241,10 @@ void EnableInterrupts(Z80& z) {
     c.IFF2 = 1;
     if (c.IFF1) return;
     c.IFF1 = 1;
+    if (z.Check) {
+        z.EiPending = true;
+        return;
+    }
     ExecuteNext(z);
     ++z.InstructionCount;
     if (z.PendingIrq) RaiseInterrupt(z, *z.PendingIrq);

@@ -69,13 +69,14 @@ void Write(DebugDeviceState& d, const std::string& text) {
 }
 
 // Processor cycles since the machine started: frames of 313 lines, the line
-// under way, the part of it run.
+// under way, its thirds gone by (a slice each), the part of this one run.
 uint64_t EmulatedTime(const Machine& m) {
     const uint64_t period = uint64_t(m.cpu.TickPeriod > 0 ? m.cpu.TickPeriod : 0);
     const uint64_t line = uint64_t(m.vdp.ScanLine > 0 ? m.vdp.ScanLine : 0);
+    const uint64_t phase = uint64_t(m.vdp.LinePhase > 0 ? m.vdp.LinePhase % TicksPerLine : 0);
     const int32_t left = m.cpu.CycleCounter;
     const uint64_t run = left >= 0 && uint64_t(left) <= period ? period - uint64_t(left) : 0;
-    return (m.clock.FramesRun * LinesPerFrame + line) * period + run;
+    return ((m.clock.FramesRun * LinesPerFrame + line) * TicksPerLine + phase) * period + run;
 }
 
 void RequestExit(Machine& m, uint8_t status) {

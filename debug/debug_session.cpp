@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "debug/debugger.h"
 #include "debug/machine_context.h"
 #include "machine/machine.h"
 
@@ -72,16 +73,6 @@ bool AddPeek(DebugSession& s, const std::string& text, std::string& error) {
     }
     s.peeks.push_back(std::move(peek));
     return true;
-}
-
-void DebugSliceEnd(Machine& m) {
-    DebugSession& s = *m.debug;
-    if (!s.until || s.untilHeld) return;
-    const debugger::MachineContext context(m);
-    if (s.until->Evaluate(context) == 0) return;
-    s.untilHeld = true;
-    s.heldAtFrame = m.host.FrameEvents;
-    m.cpu.RunFlag = 0;
 }
 
 std::vector<std::string> PeekLines(Machine& m, uint32_t frame) {

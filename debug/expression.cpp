@@ -278,6 +278,24 @@ std::optional<Expression> Expression::Parse(std::string_view text, const SymbolR
     return e;
 }
 
+namespace {
+
+// What a constant expression is evaluated on: it reads nothing.
+class NothingToRead : public ExpressionContext {
+public:
+    uint16_t Register(RegisterId) const override { return 0; }
+    uint8_t Peek(uint16_t) const override { return 0; }
+    uint8_t VramPeek(uint32_t) const override { return 0; }
+};
+
+}  // namespace
+
+std::optional<int32_t> Expression::ConstantValue() const {
+    for (const Step& s : program_)
+        if (s.op != Constant && s.op < Identity) return std::nullopt;
+    return Evaluate(NothingToRead());
+}
+
 int32_t Expression::Evaluate(const ExpressionContext& context) const {
     int32_t stack[MaxStack];
     int top = -1;

@@ -58,6 +58,9 @@ public:
                                            std::string& error);
 
     int32_t Evaluate(const ExpressionContext& context) const;
+    // The value of an expression that reads no register, flag or memory;
+    // nothing for one that does.
+    std::optional<int32_t> ConstantValue() const;
     const std::string& Text() const { return text_; }
 
     // One step of the program, which runs on a stack of values.

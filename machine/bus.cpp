@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "debug/debug_session.h"
+#include "debug/debugger.h"
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
@@ -56,7 +57,7 @@ void EndSlice(void* context) {
     // Between two instructions with the line tick done: where a state is
     // taken and loaded (the run loop reloads the processor after this).
     if (m.state.requested) [[unlikely]] ServeStateRequests(m);
-    if (m.debug) [[unlikely]] DebugSliceEnd(m);
+    if (m.debug) [[unlikely]] debugger::CheckSliceEnd(m);
 }
 
 // While the processor waits in HALT: the slice ends up to the next one at
@@ -74,7 +75,10 @@ uint32_t SkipQuietSlices(void* context) {
 }  // namespace
 
 uint16_t RunMachineCpu(Machine& m, QuietSlices quiet) {
-    RunSlices(m.cpu, EndSlice, &m, quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr);
+    if (m.debug && debugger::NeedsCheckedRun(*m.debug)) [[unlikely]]
+        debugger::RunChecked(m, EndSlice, &m);
+    else
+        RunSlices(m.cpu, EndSlice, &m, quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr);
     return m.cpu.regs.PC.w;
 }
 

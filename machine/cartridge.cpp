@@ -322,6 +322,17 @@ void CartridgeWrite(Machine& m, uint16_t address, uint8_t value) {
     SelectBank(m, s, bank + 1, block + 1);
 }
 
+int MappedSegment(const Machine& m, uint16_t address) {
+    const int page = address >> 14;
+    const int slot = m.memory.PageSlot[page];
+    if ((slot != 1 && slot != 2) || address < 0x4000 || address >= 0xC000) return -1;
+    const int s = slot - 1;
+    const uint8_t type = MapperType(m, s);
+    if (m.carts.CartridgeBlockMask[s] == 0 || type >= MegaRomTypeCount) return -1;
+    const int block = m.carts.CartridgeBanks[s][(address >> 13) - 2];
+    return MegaRomMappers[type].banks16k ? block / 2 : block;
+}
+
 void ShowCartridgeBanks(Machine& m) {
     for (int s = 0; s < 2; s++) {
         if (m.carts.CartridgeBlockMask[s] == 0) continue;

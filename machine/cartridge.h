@@ -51,6 +51,9 @@ void ShowCartridgeBanks(Machine& m);
 void ReleaseCartridges(Machine& m);
 // Takes cartridge s out: its slot shows no memory.
 void EjectCartridge(Machine& m, int s);
+// The MegaROM bank the processor sees at an address (8 or 16 KB banks, as
+// the mapper counts them), or -1 where it sees no MegaROM.
+int MappedSegment(const Machine& m, uint16_t address);
 // Whether slot s holds a cartridge image.
 bool CartridgeLoaded(const Machine& m, int s);
 

@@ -50,12 +50,20 @@ extern const ScreenModeInfo ModeTable[ScreenModeCount];
 // Mode code 0-1Fh -> ScreenMode, or -1 where the code selects no mode.
 int ScreenModeForCode(int modeCode);
 
+// A debugger's watch on VRAM: Written is called after each byte that port
+// 98h or a command writes, with its address. Set only while one is armed.
+struct VramWatch {
+    void* context = nullptr;
+    void (*Written)(void* context, uint32_t address, uint8_t value) = nullptr;
+};
+
 struct Vdp {
     // Video memory: Vram points into VramBlock (VramAddressSpace bytes or more).
     std::unique_ptr<uint8_t[]> VramBlock;
     uint8_t* Vram = nullptr;
     int VramPages = 0;        // 16 KB pages the machine has (option -vram)
     uint32_t VramSize = 0;    // bytes allocated in VramBlock
+    const VramWatch* vramWatch = nullptr;
     // The command engine wraps its addresses with this mask: the VRAM the
     // machine has, rounded up to a power of two, at most the address space.
     uint32_t CommandMask = VramMask;
@@ -138,6 +146,8 @@ inline void VdpWriteVram(Vdp& v, uint8_t value) {
     if (!v.ControlFirst) [[unlikely]] return;
     const unsigned write = v.WriteAddr;
     if (v.AccessPage) [[likely]] v.AccessPage[write] = value;
+    if (v.vramWatch && v.AccessPage) [[unlikely]]
+        v.vramWatch->Written(v.vramWatch->context, uint32_t(v.AccessPage - v.Vram) + write, value);
     ++v.ChangeCount;
     const unsigned next = (write + 1) & 0x3FFF;
     v.WriteAddr = static_cast<uint16_t>(next);

@@ -227,8 +227,11 @@ bool HasOption(const std::vector<std::string>& args, std::initializer_list<const
 std::vector<std::string> OutputFiles(const Automation& a) {
     std::vector<std::string> files;
     for (const StateSave& save : a.saves) files.push_back(save.file);
-    for (const std::string* name : {&a.record, &a.screenshot, &a.wav, &a.junit})
+    for (const std::string* name : {&a.record, &a.screenshot, &a.wav, &a.junit, &a.profile})
         if (!name->empty()) files.push_back(*name);
+    // --trace FROM:COUNT:FILE
+    const size_t colon = a.trace.find(':', a.trace.find(':') + 1);
+    if (!a.trace.empty() && colon != std::string::npos) files.push_back(a.trace.substr(colon + 1));
     return files;
 }
 
@@ -286,6 +289,7 @@ const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
     "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at", "--replay-inputs",
+    "--break", "--watch", "--trace", "--profile",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -314,6 +318,11 @@ const std::vector<std::string> AutomationHelp = {
     "                                sjasmplus, tniASM, SDCC, z88dk)",
     "  --peek FRAME:WHERE[:LEN]    - Show LEN bytes at WHERE (or vram:ADDRESS)",
     "                                at the end of FRAME",
+    "  --break 'WHERE[ if COND]'   - A line with the registers at each hit",
+    "  --watch 'KIND:FROM[..TO][ if COND]' - A line at each read, write, in,",
+    "                                out or vram write in the range",
+    "  --trace FROM:COUNT:FILE     - COUNT instructions from frame FROM into FILE",
+    "  --profile FILE              - The cycles spent in each symbol's range",
     "  --until COND                - End the run (status 0) once COND holds",
     "  --timeout-frames N          - ... or with status 4 if it has not by N",
     "  --junit FILE                - Write the --until result as JUnit XML",
@@ -371,6 +380,16 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             ok = *value != 0;
         } else if (arg == "--peek") {
             a.peeks.push_back(value);
+        } else if (arg == "--break") {
+            a.breaks.push_back(value);
+        } else if (arg == "--watch") {
+            a.watches.push_back(value);
+        } else if (arg == "--trace") {
+            ok = a.trace.empty() && *value != 0;
+            a.trace = value;
+        } else if (arg == "--profile") {
+            ok = a.profile.empty() && *value != 0;
+            a.profile = value;
         } else if (arg == "--until") {
             a.until = value;
             ok = *value != 0;

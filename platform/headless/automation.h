@@ -56,6 +56,10 @@ struct Automation {
     int rewindSeconds = 0;                // --rewind: keep a state a second for that long
     std::vector<std::string> symbols;     // --symbols: the program's symbol files
     std::vector<std::string> peeks;       // --peek FRAME:WHERE[:LENGTH]
+    std::vector<std::string> breaks;      // --break WHERE[ if COND]
+    std::vector<std::string> watches;     // --watch KIND:FROM[..TO][ if COND]
+    std::string trace;                    // --trace FROM:COUNT:FILE
+    std::string profile;                  // --profile FILE
     std::string until;                    // --until: the run ends once this holds
     long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
     std::string junit;                    // --junit: the results as JUnit XML

@@ -13,6 +13,7 @@
 #include "app/entry.h"
 #include "app/replay_media.h"
 #include "debug/debug_session.h"
+#include "debug/debugger.h"
 #include "debug/machine_context.h"
 #include "debug/junit_report.h"
 #include "host/host.h"
@@ -46,6 +47,7 @@ struct Runner {
     std::unique_ptr<DebugSession> debug;   // --symbols, --peek, --until, --press when(...)
     std::vector<std::optional<debugger::Expression>> pressConditions;   // of whenPresses, until each held
     bool timedOut = false;       // --until had not held by --timeout-frames
+    debugger::TraceRequest traceRequest;
     uint64_t presentedBeforeFrame = 0;   // frames presented when the last frame event began
     // --load-state: the state, and the options its machine is built with.
     std::vector<uint8_t> state;
@@ -161,6 +163,20 @@ void ReportUntil(Runner& r, Machine& m) {
     }
 }
 
+// The trace is closed and the profile written: a file that could not be
+// written fails the run.
+void FinishDebugFiles(Runner& r, Machine& m) {
+    std::string error;
+    if (r.debug->trace && !r.debug->trace->Close(error)) {
+        std::printf("%s\n", error.c_str());
+        r.outputFailed = true;
+    }
+    if (r.debug->profile && !r.debug->profile->Write(r.automation.profile, m.host.FrameEvents, error)) {
+        std::printf("%s\n", error.c_str());
+        r.outputFailed = true;
+    }
+}
+
 void OnRunEnded(void* context, Machine& m) {
     Runner& r = *static_cast<Runner*>(context);
     if (!r.automation.screenshot.empty()) {
@@ -174,6 +190,7 @@ void OnRunEnded(void* context, Machine& m) {
         }
     }
     if (r.debug && r.debug->until) ReportUntil(r, m);
+    if (r.debug) FinishDebugFiles(r, m);
     // A save, a recording or a replay that did not happen fails the run.
     if (m.state.failures > 0) r.outputFailed = true;
     if (m.debugDevice.exitRequested) r.programStatus = m.debugDevice.exitStatus;
@@ -248,6 +265,12 @@ bool BeforeRun(void* context, Machine& m) {
     if (r.replaying && r.automation.inputsOnly) StartReplayInputs(m, std::move(r.replay));
     else if (r.replaying && !StartReplay(m, std::move(r.replay), r.offered)) return false;
     if (!r.automation.record.empty()) StartRecording(m, r.automation.record);
+    // The trace's file is begun once the leftovers of killed runs are gone.
+    if (!r.automation.trace.empty() &&
+        !(r.debug->trace = debugger::TraceWriter::Open(r.traceRequest, r.debug->symbols, error))) {
+        std::printf("%s\n", error.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -278,7 +301,9 @@ bool ReadLoadState(Runner& r) {
 // The debugger's requests: symbols first, then what names them.
 bool PrepareDebugging(Runner& r) {
     const Automation& a = r.automation;
-    if (a.symbols.empty() && a.peeks.empty() && a.until.empty() && a.whenPresses.empty()) return true;
+    if (a.symbols.empty() && a.peeks.empty() && a.until.empty() && a.whenPresses.empty() && a.breaks.empty() &&
+        a.watches.empty() && a.trace.empty() && a.profile.empty())
+        return true;
     r.debug = std::make_unique<DebugSession>();
     std::string error;
     for (const std::string& file : a.symbols)
@@ -293,6 +318,25 @@ bool PrepareDebugging(Runner& r) {
         }
     if (!a.until.empty() && !ParseCondition(*r.debug, a.until, r.debug->until, error)) {
         std::printf("--until %s\n", error.c_str());
+        return false;
+    }
+    for (const std::string& text : a.breaks) {
+        r.debug->breakpoints.emplace_back();
+        if (!debugger::ParseBreakpoint(text, r.debug->symbols, r.debug->breakpoints.back(), error)) {
+            std::printf("%s\n", error.c_str());
+            return false;
+        }
+    }
+    for (const std::string& text : a.watches) {
+        r.debug->watchpoints.emplace_back();
+        if (!debugger::ParseWatchpoint(text, r.debug->symbols, r.debug->watchpoints.back(), error)) {
+            std::printf("%s\n", error.c_str());
+            return false;
+        }
+    }
+    if (!a.profile.empty()) r.debug->profile = std::make_unique<debugger::Profile>(r.debug->symbols);
+    if (!a.trace.empty() && !debugger::ParseTraceRequest(a.trace, r.traceRequest, error)) {
+        std::printf("%s\n", error.c_str());
         return false;
     }
     for (const ConditionalPress& press : a.whenPresses) {

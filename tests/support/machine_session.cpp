@@ -36,6 +36,11 @@ bool BeforeRun(void* c, Machine& m) {
     return !ctx->run->beforeRun || ctx->run->beforeRun(m);
 }
 
+bool OnDebugStop(void* c, Machine& m) {
+    auto* ctx = static_cast<Context*>(c);
+    return ctx->run->atDebugStop && ctx->run->atDebugStop(m);
+}
+
 void OnRunEnded(void* c, Machine& m) {
     auto* ctx = static_cast<Context*>(c);
     if (ctx->run->atEnd) ctx->run->atEnd(m);
@@ -63,6 +68,8 @@ void RunMachineSession(MachineRun& run, const std::function<int(const std::funct
     hooks.onRunEnded = OnRunEnded;
     hooks.adjustOptions = AdjustOptions;
     hooks.beforeRun = BeforeRun;
+    hooks.debug = run.debug;
+    hooks.onDebugStop = OnDebugStop;
     hooks.sliceEndsOneByOne = run.sliceEndsOneByOne;
     hooks.clockStart = run.clockStart;
 

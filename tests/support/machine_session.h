@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct DebugSession;
 struct EmuOptions;
 struct Machine;
 struct Platform;
@@ -32,6 +33,10 @@ struct MachineRun {
     std::function<bool(Machine&)> beforeRun;
     // Called at every frame interrupt with the frame number (1, 2, ...).
     std::function<void(Machine&, int)> atFrame;
+    // A debugging session the machine runs with, and what is done each time
+    // its debugger stops the run (true runs on).
+    DebugSession* debug = nullptr;
+    std::function<bool(Machine&)> atDebugStop;
     // Called when the run ended, before the machine is torn down.
     std::function<void(Machine&)> atEnd;
     // Changes the headless host before the run, to stand for another host.

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "debug/debugger.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "debug/debug_session.h"
+#include "debug/disassembler.h"
+#include "debug/machine_context.h"
+#include "machine/cartridge.h"
+#include "machine/machine.h"
+
+namespace debugger {
+
+namespace {
+
+constexpr uint8_t MarkBreak = 1;
+
+// Returns from a routine: RET, RET cc, RETN and RETI (ED 45h and its
+// repeats at 4Dh-7Dh).
+bool IsReturn(const uint8_t* bytes) {
+    if (bytes[0] == 0xC9 || (bytes[0] & 0xC7) == 0xC0) return true;
+    return bytes[0] == 0xED && (bytes[1] & 0xC7) == 0x45;
+}
+
+// What stepping over runs as a whole: CALL, CALL cc, RST, HALT, and the
+// repeating block instructions (LDIR, CPIR, INIR, OTIR and their D forms).
+bool RunsAsAWhole(const uint8_t* bytes) {
+    const uint8_t op = bytes[0];
+    if (op == 0xCD || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7 || op == 0x76) return true;
+    return op == 0xED && (bytes[1] & 0xF4) == 0xB0;
+}
+
+}  // namespace
+
+struct Runtime {
+    Machine* machine = nullptr;
+    std::vector<uint8_t> codeMarks = std::vector<uint8_t>(0x10000);
+    std::vector<uint8_t> memoryMarks = std::vector<uint8_t>(0x10000);
+    std::vector<uint8_t> portMarks = std::vector<uint8_t>(0x100);
+    Z80Check check;
+    Z80Watch watch;
+    VramWatch vram;
+    Motion motion = Motion::Run;
+    uint64_t argument = 0;
+    uint16_t stackLevel = 0;   // SP when stepping over or out began
+    uint64_t started = 0;      // instructions started since the run resumed
+    bool resuming = false;
+    uint16_t resumePc = 0;
+    bool lastWasReturn = false;
+    bool stopPending = false;
+    bool stopsAtHits = false;
+    StopReason stop = StopReason::None;
+};
+
+namespace {
+
+Runtime& RuntimeOf(DebugSession& s) {
+    if (!s.runtime) s.runtime = std::make_unique<Runtime>();
+    return *s.runtime;
+}
+
+void Print(DebugSession& s, const std::string& line) {
+    if (s.print) {
+        s.print(line);
+        return;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+bool Holds(const std::optional<Expression>& condition, const Machine& m) {
+    return !condition || condition->Evaluate(MachineContext(m)) != 0;
+}
+
+bool Stop(Runtime& rt, StopReason why) {
+    rt.stop = why;
+    return false;
+}
+
+// Whether the motion is done before the instruction at pc.
+bool MotionDone(Runtime& rt, const Machine& m, uint16_t pc) {
+    if (rt.started == 0) return false;
+    const uint16_t sp = m.cpu.regs.SP.w;
+    switch (rt.motion) {
+    case Motion::StepInto: return true;
+    case Motion::Instructions: return rt.started >= rt.argument;
+    case Motion::RunTo: return pc == uint16_t(rt.argument) && sp >= rt.stackLevel;
+    case Motion::StepOut: return rt.lastWasReturn && sp > rt.stackLevel;
+    default: return false;
+    }
+}
+
+// The breakpoints at pc that hold now: a line each, and whether one stops.
+bool BreakpointsHit(DebugSession& s, Runtime& rt, const Machine& m, uint16_t pc) {
+    bool stops = false;
+    for (const Breakpoint& b : s.breakpoints) {
+        if (b.address != pc) continue;
+        if (b.bank != SymbolTable::AnyBank && MappedSegment(m, pc) != b.bank) continue;
+        if (!Holds(b.condition, m)) continue;
+        Print(s, BreakLine(m, b.where));
+        stops = stops || rt.stopsAtHits;
+    }
+    return stops;
+}
+
+bool Before(void* context, uint16_t pc) {
+    Machine& m = *static_cast<Machine*>(context);
+    DebugSession& s = *m.debug;
+    Runtime& rt = *s.runtime;
+    const bool resumed = rt.resuming && pc == rt.resumePc;
+    rt.resuming = false;
+    if (rt.stopPending) {
+        rt.stopPending = false;
+        return Stop(rt, StopReason::Watchpoint);
+    }
+    if (s.until && !s.untilHeld && Holds(s.until, m)) {
+        s.untilHeld = true;
+        s.heldAtFrame = CurrentFrame(m);
+        m.cpu.RunFlag = 0;
+        return Stop(rt, StopReason::Until);
+    }
+    if (MotionDone(rt, m, pc)) return Stop(rt, StopReason::Step);
+    if ((rt.codeMarks[pc] & MarkBreak) && !resumed && BreakpointsHit(s, rt, m, pc))
+        return Stop(rt, StopReason::Breakpoint);
+    const MachineContext peek(m);
+    const uint8_t bytes[2] = {peek.Peek(pc), peek.Peek(uint16_t(pc + 1))};
+    rt.lastWasReturn = IsReturn(bytes);
+    if (s.trace && s.trace->Wants(CurrentFrame(m))) s.trace->Write(m, CurrentFrame(m), pc);
+    ++rt.started;
+    return true;
+}
+
+void Spent(void* context, uint16_t pc, int32_t cycles) {
+    static_cast<Machine*>(context)->debug->profile->Spent(pc, cycles);
+}
+
+std::string WatchLine(const Machine& m, const Watchpoint& w, uint16_t pc, uint32_t address, uint8_t value) {
+    char line[64];
+    const int digits = w.kind == WatchKind::Vram ? 5 : w.kind == WatchKind::In || w.kind == WatchKind::Out ? 2 : 4;
+    std::snprintf(line, sizeof line, " frame %llu PC=%04X at=%0*X value=%02X", (unsigned long long)CurrentFrame(m), pc,
+                  digits, address, value);
+    return "watch " + w.spec + line;
+}
+
+void WatchHit(Machine& m, WatchKind kind, uint32_t address, uint8_t value) {
+    DebugSession& s = *m.debug;
+    Runtime& rt = *s.runtime;
+    for (const Watchpoint& w : s.watchpoints) {
+        if (w.kind != kind || address < w.from || address > w.to || !Holds(w.condition, m)) continue;
+        Print(s, WatchLine(m, w, m.cpu.CheckedPc, address, value));
+        if (rt.stopsAtHits) {
+            rt.stopPending = true;
+            rt.check.every = true;
+        }
+    }
+}
+
+void ProcessorWatchHit(void* context, Z80Access access, uint16_t address, uint8_t value) {
+    const WatchKind kind = access == AccessRead    ? WatchKind::Read
+                           : access == AccessWrite ? WatchKind::Write
+                           : access == AccessIn    ? WatchKind::In
+                                                   : WatchKind::Out;
+    const bool port = kind == WatchKind::In || kind == WatchKind::Out;
+    WatchHit(*static_cast<Machine*>(context), kind, port ? address & 0xFFu : address, value);
+}
+
+void VramWritten(void* context, uint32_t address, uint8_t value) {
+    WatchHit(*static_cast<Machine*>(context), WatchKind::Vram, address, value);
+}
+
+// The marks and hooks of the session's breakpoints and watchpoints, anew
+// for each run (the window changes them between runs).
+void Arm(Runtime& rt, DebugSession& s, Machine& m) {
+    std::fill(rt.codeMarks.begin(), rt.codeMarks.end(), 0);
+    std::fill(rt.memoryMarks.begin(), rt.memoryMarks.end(), 0);
+    std::fill(rt.portMarks.begin(), rt.portMarks.end(), 0);
+    for (const Breakpoint& b : s.breakpoints) rt.codeMarks[b.address] |= MarkBreak;
+    bool processor = false, vram = false;
+    for (const Watchpoint& w : s.watchpoints) {
+        constexpr uint8_t marks[] = {AccessRead, AccessWrite, AccessIn, AccessOut, 0};
+        const uint8_t mark = marks[int(w.kind)];
+        std::vector<uint8_t>& table = w.kind == WatchKind::In || w.kind == WatchKind::Out ? rt.portMarks : rt.memoryMarks;
+        if (w.kind == WatchKind::Vram) vram = true;
+        else processor = true;
+        for (uint32_t a = w.from; mark && a <= w.to && a < table.size(); ++a) table[a] |= mark;
+    }
+    rt.machine = &m;
+    rt.check = Z80Check{rt.codeMarks.data(), bool(s.trace || s.profile || s.until || rt.motion != Motion::Run),
+                        &m, Before, s.profile ? Spent : nullptr};
+    rt.watch = Z80Watch{rt.memoryMarks.data(), rt.portMarks.data(), &m, ProcessorWatchHit};
+    rt.vram = VramWatch{&m, VramWritten};
+    m.cpu.Watch = processor ? &rt.watch : nullptr;
+    m.vdp.vramWatch = vram ? &rt.vram : nullptr;
+}
+
+void Disarm(Machine& m) {
+    m.cpu.Watch = nullptr;
+    m.vdp.vramWatch = nullptr;
+}
+
+}  // namespace
+
+bool NeedsCheckedRun(const DebugSession& s) {
+    return !s.breakpoints.empty() || !s.watchpoints.empty() || s.trace || s.profile || s.until ||
+           (s.runtime && s.runtime->motion != Motion::Run);
+}
+
+void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context) {
+    DebugSession& s = *m.debug;
+    Runtime& rt = RuntimeOf(s);
+    Arm(rt, s, m);
+    rt.stop = StopReason::None;
+    rt.started = 0;
+    rt.resuming = true;
+    rt.resumePc = m.cpu.regs.PC.w;
+    RunSlicesChecked(m.cpu, sliceEnd, context, rt.check);
+    Disarm(m);
+}
+
+void CheckSliceEnd(Machine& m) {
+    DebugSession& s = *m.debug;
+    if (!s.runtime || s.runtime->motion != Motion::Frames) return;
+    Runtime& rt = *s.runtime;
+    if (m.host.FrameEvents < rt.argument) return;
+    rt.stop = StopReason::Step;
+    m.cpu.RunFlag = 0;
+}
+
+void SetMotion(Machine& m, Motion motion, uint64_t argument) {
+    Runtime& rt = RuntimeOf(*m.debug);
+    const uint16_t pc = m.cpu.regs.PC.w;
+    const MachineContext peek(m);
+    uint8_t bytes[MaxInstructionLength];
+    for (int i = 0; i < MaxInstructionLength; ++i) bytes[i] = peek.Peek(uint16_t(pc + i));
+    rt.stackLevel = m.cpu.regs.SP.w;
+    rt.motion = motion;
+    rt.argument = argument;
+    if (motion == Motion::StepOver) {
+        rt.motion = RunsAsAWhole(bytes) ? Motion::RunTo : Motion::StepInto;
+        rt.argument = uint16_t(pc + InstructionLength(bytes));
+    } else if (motion == Motion::RunTo) {
+        rt.stackLevel = 0;
+    } else if (motion == Motion::Frames) {
+        rt.argument = m.host.FrameEvents + argument;
+    }
+}
+
+StopReason LastStop(const DebugSession& s) {
+    return s.runtime ? s.runtime->stop : StopReason::None;
+}
+
+void SetStopsAtHits(DebugSession& s, bool stops) {
+    RuntimeOf(s).stopsAtHits = stops;
+}
+
+uint64_t CurrentFrame(const Machine& m) {
+    return m.host.FrameEvents + 1;
+}
+
+std::string BreakLine(const Machine& m, const std::string& where) {
+    const Z80Cpu& c = m.cpu.regs;
+    char line[128];
+    std::snprintf(line, sizeof line, " frame %llu PC=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X",
+                  (unsigned long long)CurrentFrame(m), c.PC.w, c.AF.w, c.BC.w, c.DE.w, c.HL.w, c.IX.w, c.IY.w, c.SP.w);
+    return "break " + where + line;
+}
+
+}  // namespace debugger
+
+// Here, where the runtime is whole.
+DebugSession::DebugSession() = default;
+DebugSession::~DebugSession() = default;
