@@ -82,16 +82,17 @@ bool ParseBreakpoint(const std::string& text, const SymbolTable& symbols, Breakp
     SplitCondition(text, head, condition);
     Breakpoint b;
     const size_t at = head.find('@');
-    b.where = Trimmed(head.substr(0, at));
-    uint32_t address = 0;
-    if (b.where.empty() || !ParseValue(b.where, symbols, 0xFFFF, address, error) ||
+    b.where = head;
+    const std::string address = Trimmed(head.substr(0, at));
+    uint32_t value = 0;
+    if (address.empty() || !ParseValue(address, symbols, 0xFFFF, value, error) ||
         !ParseOptionalCondition(condition, symbols, b.condition, error)) {
-        if (b.where.empty()) error = "no address";
+        if (address.empty()) error = "no address";
         error = "--break " + text + ": " + error;
         return false;
     }
-    b.address = uint16_t(address);
-    b.bank = SymbolBank(b.where, symbols);
+    b.address = uint16_t(value);
+    b.bank = SymbolBank(address, symbols);
     if (at != std::string::npos) {
         uint32_t bank = 0;
         if (!ParseNumber(Trimmed(head.substr(at + 1)), bank) || bank > 0xFFFF) {

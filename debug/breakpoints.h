@@ -17,7 +17,7 @@
 namespace debugger {
 
 struct Breakpoint {
-    std::string where;   // as the user wrote it, for the lines it prints
+    std::string where;   // WHERE[@BANK] as the user wrote it, for the lines it prints
     uint16_t address = 0;
     int bank = SymbolTable::AnyBank;
     std::optional<Expression> condition;
