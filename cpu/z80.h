@@ -67,13 +67,13 @@ using Z80CycleTable = std::array<int32_t, 256>;
 
 // A debugger's watch on the data the processor moves: data reads and writes
 // (the stack's included, opcode and operand fetches not) at marked
-// addresses, and the ports marked for input or output (by their low byte).
-// Only the checked run loop and the prefixed instructions see it; the fast
-// run loop never looks (RunSlicesChecked is the way to a watched run).
-enum Z80Access : uint8_t { AccessRead = 1, AccessWrite = 2, AccessIn = 4, AccessOut = 8 };
+// addresses. Only the processor record's path looks at it (the checked run
+// loop, and the prefixed instructions); the fast run loop never does, so a
+// watched run goes through RunSlicesChecked. Ports are watched at the bus's
+// functions.
+enum Z80Access : uint8_t { AccessRead = 1, AccessWrite = 2 };
 struct Z80Watch {
     const uint8_t* memory = nullptr;   // 65536 marks of AccessRead and AccessWrite
-    const uint8_t* ports = nullptr;    // 256 marks of AccessIn and AccessOut
     void* context = nullptr;
     // After the access, with the byte read or written.
     void (*Hit)(void* context, Z80Access kind, uint16_t address, uint8_t value) = nullptr;

@@ -177,8 +177,7 @@ Z80_INLINE bool Watched(const Z& z) {
 
 [[gnu::cold]] inline void NoteAccess(const Z80& z, Z80Access kind, uint16_t address, uint8_t value) {
     const Z80Watch& w = *z.Watch;
-    const uint8_t mark = kind & (AccessRead | AccessWrite) ? w.memory[address] : w.ports[address & 0xFF];
-    if (mark & kind) w.Hit(w.context, kind, address, value);
+    if (w.memory[address] & kind) w.Hit(w.context, kind, address, value);
 }
 
 // The access noted where a debugger watches.
@@ -238,14 +237,9 @@ template <class Z>
 Z80_INLINE uint8_t InPort(Z& z, uint16_t port) {
     BeforeBus(z);
     const unsigned direct = DirectPort(z, port);
-    uint8_t v;
-    if (direct < z.bus.DirectPortCount) {
-        v = z.bus.DirectIn[direct](z.bus.context);
-    } else {
-        v = z.bus.InPort(z.bus.context, port);
-        AfterBus(z);
-    }
-    Note(z, AccessIn, port, v);
+    if (direct < z.bus.DirectPortCount) return z.bus.DirectIn[direct](z.bus.context);
+    uint8_t v = z.bus.InPort(z.bus.context, port);
+    AfterBus(z);
     return v;
 }
 
@@ -255,11 +249,10 @@ Z80_INLINE void OutPort(Z& z, uint16_t port, uint8_t value) {
     const unsigned direct = DirectPort(z, port);
     if (direct < z.bus.DirectPortCount) {
         z.bus.DirectOut[direct](z.bus.context, value);
-    } else {
-        z.bus.OutPort(z.bus.context, port, value);
-        AfterBus(z);
+        return;
     }
-    Note(z, AccessOut, port, value);
+    z.bus.OutPort(z.bus.context, port, value);
+    AfterBus(z);
 }
 
 template <class Z>

@@ -72,6 +72,15 @@ inline void RepeatHalt(Z80& z) {
     z.CycleCounter = left + z.TickPeriod;
 }
 
+// A checked run that stopped between EI and the instruction after it: that
+// instruction runs as part of EI, as EI would have run it.
+void FinishEi(Z80& z) {
+    z.EiPending = false;
+    ExecuteNext(z);
+    ++z.InstructionCount;
+    if (z.PendingIrq) RaiseInterrupt(z, *z.PendingIrq);
+}
+
 // INI, OUTI, INIR and OTIR (ED A2, A3, B2, B3) run in the run loop, without
 // the prefix's dispatch on the processor record; the rest of ED there.
 [[gnu::always_inline]] inline void EdInstruction(Z80Fast& z) {
@@ -115,6 +124,7 @@ template <int Op>
 void RunInstructions(Z80& home, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet) {
     BuildFlagTables();
     home.RunFlag = 1;
+    if (home.EiPending) [[unlikely]] FinishEi(home);
     Z80Fast z(home);
     const Z80CycleTable& cycles = home.CyclesMain;
     uint8_t op;

@@ -2,24 +2,13 @@
 #include "debug/debug_session.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "debug/debugger.h"
 #include "debug/machine_context.h"
+#include "debug/numbers.h"
 #include "machine/machine.h"
 
 namespace {
-
-// A decimal number that fills the text, within limit.
-bool Number(const std::string& text, uint64_t limit, uint32_t& value) {
-    if (text.empty() || text.size() > 10) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    const uint64_t number = std::strtoull(text.c_str(), nullptr, 10);
-    if (number > limit) return false;
-    value = uint32_t(number);
-    return true;
-}
 
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
     std::string text;
@@ -49,7 +38,7 @@ bool AddPeek(DebugSession& s, const std::string& text, std::string& error) {
     DebugPeek peek;
     const size_t colon = text.find(':');
     std::string rest = colon == std::string::npos ? "" : text.substr(colon + 1);
-    if (!Number(text.substr(0, colon), UINT32_MAX, peek.frame) || peek.frame == 0 || rest.empty()) {
+    if (!debugger::ParseDecimal(text.substr(0, colon), UINT32_MAX, peek.frame) || peek.frame == 0 || rest.empty()) {
         error = "--peek " + text + ": not FRAME:WHERE[:LENGTH] with a frame from 1";
         return false;
     }
@@ -60,7 +49,7 @@ bool AddPeek(DebugSession& s, const std::string& text, std::string& error) {
     // A length after the last colon, when it is a number.
     const size_t last = rest.rfind(':');
     if (last != std::string::npos) {
-        if (!Number(rest.substr(last + 1), MostPeekBytes, peek.length) || peek.length == 0) {
+        if (!debugger::ParseDecimal(rest.substr(last + 1), MostPeekBytes, peek.length) || peek.length == 0) {
             error = "--peek " + text + ": the length is a number from 1 to " + std::to_string(MostPeekBytes);
             return false;
         }

@@ -8,6 +8,7 @@
 #include "debug/disassembler.h"
 #include "debug/machine_context.h"
 #include "machine/cartridge.h"
+#include "machine/io_ports.h"
 #include "machine/machine.h"
 
 namespace debugger {
@@ -41,6 +42,8 @@ struct Runtime {
     Z80Check check;
     Z80Watch watch;
     VramWatch vram;
+    Z80Bus plainBus;   // the bus's port entries while the ports are watched
+    bool portsWatched = false;
     Motion motion = Motion::Run;
     uint64_t argument = 0;
     uint16_t stackLevel = 0;   // SP when stepping over or out began
@@ -156,13 +159,68 @@ void WatchHit(Machine& m, WatchKind kind, uint32_t address, uint8_t value) {
     }
 }
 
-void ProcessorWatchHit(void* context, Z80Access access, uint16_t address, uint8_t value) {
-    const WatchKind kind = access == AccessRead    ? WatchKind::Read
-                           : access == AccessWrite ? WatchKind::Write
-                           : access == AccessIn    ? WatchKind::In
-                                                   : WatchKind::Out;
-    const bool port = kind == WatchKind::In || kind == WatchKind::Out;
-    WatchHit(*static_cast<Machine*>(context), kind, port ? address & 0xFFu : address, value);
+void MemoryWatchHit(void* context, Z80Access access, uint16_t address, uint8_t value) {
+    WatchHit(*static_cast<Machine*>(context), access == AccessRead ? WatchKind::Read : WatchKind::Write, address,
+             value);
+}
+
+// The bus's port entries, wrapped while the ports are watched: the port's
+// own entry first, then the watch.
+constexpr uint8_t MarkIn = 1, MarkOut = 2;
+
+Runtime& RuntimeOf(void* context) {
+    return *static_cast<Machine*>(context)->debug->runtime;
+}
+
+void PortNoted(void* context, uint8_t mark, uint8_t port, uint8_t value) {
+    if (RuntimeOf(context).portMarks[port] & mark)
+        WatchHit(*static_cast<Machine*>(context), mark == MarkIn ? WatchKind::In : WatchKind::Out, port, value);
+}
+
+uint8_t WatchedIn(void* context, uint16_t port) {
+    const uint8_t value = RuntimeOf(context).plainBus.InPort(context, port);
+    PortNoted(context, MarkIn, uint8_t(port), value);
+    return value;
+}
+
+void WatchedOut(void* context, uint16_t port, uint8_t value) {
+    RuntimeOf(context).plainBus.OutPort(context, port, value);
+    PortNoted(context, MarkOut, uint8_t(port), value);
+}
+
+template <int Direct>
+uint8_t WatchedDirectIn(void* context) {
+    const Z80Bus& plain = RuntimeOf(context).plainBus;
+    const uint8_t value = plain.DirectIn[Direct](context);
+    PortNoted(context, MarkIn, uint8_t(plain.DirectPortBase + Direct), value);
+    return value;
+}
+
+template <int Direct>
+void WatchedDirectOut(void* context, uint8_t value) {
+    const Z80Bus& plain = RuntimeOf(context).plainBus;
+    plain.DirectOut[Direct](context, value);
+    PortNoted(context, MarkOut, uint8_t(plain.DirectPortBase + Direct), value);
+}
+
+void WatchPorts(Runtime& rt, Z80Bus& bus) {
+    static_assert(Z80Bus::MaxDirectPorts == 2);
+    rt.plainBus = bus;
+    bus.InPort = WatchedIn;
+    bus.OutPort = WatchedOut;
+    bus.DirectIn[0] = WatchedDirectIn<0>;
+    bus.DirectIn[1] = WatchedDirectIn<1>;
+    bus.DirectOut[0] = WatchedDirectOut<0>;
+    bus.DirectOut[1] = WatchedDirectOut<1>;
+}
+
+void UnwatchPorts(Runtime& rt, Z80Bus& bus) {
+    bus.InPort = rt.plainBus.InPort;
+    bus.OutPort = rt.plainBus.OutPort;
+    for (int i = 0; i < Z80Bus::MaxDirectPorts; ++i) {
+        bus.DirectIn[i] = rt.plainBus.DirectIn[i];
+        bus.DirectOut[i] = rt.plainBus.DirectOut[i];
+    }
 }
 
 void VramWritten(void* context, uint32_t address, uint8_t value) {
@@ -176,27 +234,33 @@ void Arm(Runtime& rt, DebugSession& s, Machine& m) {
     std::fill(rt.memoryMarks.begin(), rt.memoryMarks.end(), 0);
     std::fill(rt.portMarks.begin(), rt.portMarks.end(), 0);
     for (const Breakpoint& b : s.breakpoints) rt.codeMarks[b.address] |= MarkBreak;
-    bool processor = false, vram = false;
+    bool memory = false, ports = false, vram = false;
     for (const Watchpoint& w : s.watchpoints) {
-        constexpr uint8_t marks[] = {AccessRead, AccessWrite, AccessIn, AccessOut, 0};
+        constexpr uint8_t marks[] = {AccessRead, AccessWrite, MarkIn, MarkOut, 0};
         const uint8_t mark = marks[int(w.kind)];
-        std::vector<uint8_t>& table = w.kind == WatchKind::In || w.kind == WatchKind::Out ? rt.portMarks : rt.memoryMarks;
-        if (w.kind == WatchKind::Vram) vram = true;
-        else processor = true;
+        const bool port = w.kind == WatchKind::In || w.kind == WatchKind::Out;
+        std::vector<uint8_t>& table = port ? rt.portMarks : rt.memoryMarks;
+        vram |= w.kind == WatchKind::Vram;
+        ports |= port;
+        memory |= mark && !port;
         for (uint32_t a = w.from; mark && a <= w.to && a < table.size(); ++a) table[a] |= mark;
     }
     rt.machine = &m;
     rt.check = Z80Check{rt.codeMarks.data(), bool(s.trace || s.profile || s.until || rt.motion != Motion::Run),
                         &m, Before, s.profile ? Spent : nullptr};
-    rt.watch = Z80Watch{rt.memoryMarks.data(), rt.portMarks.data(), &m, ProcessorWatchHit};
+    rt.watch = Z80Watch{rt.memoryMarks.data(), &m, MemoryWatchHit};
     rt.vram = VramWatch{&m, VramWritten};
-    m.cpu.Watch = processor ? &rt.watch : nullptr;
-    m.vdp.vramWatch = vram ? &rt.vram : nullptr;
+    m.cpu.Watch = memory ? &rt.watch : nullptr;
+    SetVramWatch(m, vram ? &rt.vram : nullptr);
+    rt.portsWatched = ports;
+    if (ports) WatchPorts(rt, m.cpu.bus);
 }
 
-void Disarm(Machine& m) {
+void Disarm(Runtime& rt, Machine& m) {
+    if (rt.portsWatched) UnwatchPorts(rt, m.cpu.bus);
+    rt.portsWatched = false;
     m.cpu.Watch = nullptr;
-    m.vdp.vramWatch = nullptr;
+    SetVramWatch(m, nullptr);
 }
 
 }  // namespace
@@ -215,7 +279,7 @@ void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context) {
     rt.resuming = true;
     rt.resumePc = m.cpu.regs.PC.w;
     RunSlicesChecked(m.cpu, sliceEnd, context, rt.check);
-    Disarm(m);
+    Disarm(rt, m);
 }
 
 void CheckSliceEnd(Machine& m) {

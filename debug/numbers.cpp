@@ -38,6 +38,13 @@ bool ParseDigits(std::string_view digits, int base, uint32_t& value) {
     return true;
 }
 
+bool ParseDecimal(std::string_view digits, uint32_t highest, uint32_t& value) {
+    uint32_t v = 0;
+    if (!ParseDigits(digits, 10, v) || v > highest) return false;
+    value = v;
+    return true;
+}
+
 bool ParseNumber(std::string_view token, uint32_t& value) {
     if (token.empty()) return false;
     char last = static_cast<char>(std::toupper(static_cast<unsigned char>(token.back())));

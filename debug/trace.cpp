@@ -14,28 +14,22 @@ namespace {
 
 constexpr size_t BufferSize = 1 << 20;
 
-bool Decimal(const std::string& text, uint64_t highest, uint64_t& value) {
-    uint32_t v = 0;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || !ParseNumber(text, v) ||
-        v > highest)
-        return false;
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 bool ParseTraceRequest(const std::string& text, TraceRequest& out, std::string& error) {
     const size_t first = text.find(':');
     const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
     TraceRequest r;
-    if (second == std::string::npos || !Decimal(text.substr(0, first), UINT32_MAX, r.fromFrame) ||
-        r.fromFrame == 0 || !Decimal(text.substr(first + 1, second - first - 1), MostTraceLines, r.count) ||
-        r.count == 0 || second + 1 >= text.size()) {
+    uint32_t from = 0, count = 0;
+    if (second == std::string::npos || !ParseDecimal(text.substr(0, first), UINT32_MAX, from) || from == 0 ||
+        !ParseDecimal(text.substr(first + 1, second - first - 1), MostTraceLines, count) || count == 0 ||
+        second + 1 >= text.size()) {
         error = "--trace " + text + ": not FROM:COUNT:FILE with a frame from 1 and a count from 1 to " +
                 std::to_string(MostTraceLines);
         return false;
     }
+    r.fromFrame = from;
+    r.count = count;
     r.path = text.substr(second + 1);
     out = std::move(r);
     return true;

@@ -165,11 +165,33 @@ uint8_t InPort(Machine& m, uint16_t port) {
     return InTable[low](m, low);
 }
 
+namespace {
+
+void PlainVramWrite(void* m, uint8_t value) {
+    VdpWriteVram(static_cast<Machine*>(m)->vdp, value);
+}
+
+// Port 98h with the VRAM watch told of each byte it writes.
+void WatchedVramWrite(void* m, uint8_t value) {
+    Vdp& v = static_cast<Machine*>(m)->vdp;
+    const bool lands = v.ControlFirst && v.AccessPage;
+    const uint32_t address = lands ? uint32_t(v.AccessPage - v.Vram) + v.WriteAddr : 0;
+    VdpWriteVram(v, value);
+    if (lands && v.vramWatch) v.vramWatch->Written(v.vramWatch->context, address, value);
+}
+
+}  // namespace
+
+void SetVramWatch(Machine& m, const VramWatch* watch) {
+    m.vdp.vramWatch = watch;
+    m.cpu.bus.DirectOut[0] = watch ? WatchedVramWrite : PlainVramWrite;
+}
+
 void ConnectDirectPorts(Z80Bus& bus) {
     static_assert(Z80Bus::MaxDirectPorts >= 2);
     bus.DirectPortBase = 0x98;
     bus.DirectPortCount = 2;
-    bus.DirectOut[0] = [](void* m, uint8_t value) { VdpWriteVram(static_cast<Machine*>(m)->vdp, value); };
+    bus.DirectOut[0] = PlainVramWrite;
     bus.DirectOut[1] = [](void* m, uint8_t value) { OutVdpControl(*static_cast<Machine*>(m), 0x99, value); };
     bus.DirectIn[0] = [](void* m) { return InVdpData(*static_cast<Machine*>(m), 0x98); };
     bus.DirectIn[1] = [](void* m) { return InVdpStatus(*static_cast<Machine*>(m), 0x99); };

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 struct Machine;
+struct VramWatch;
 struct Z80Bus;
 
 struct IoState {
@@ -42,6 +43,9 @@ uint8_t InPort(Machine& m, uint16_t port);
 // The VDP's data and control ports (98h, 99h) as the processor's direct
 // ports: the same handlers as the port map's, without its dispatch.
 void ConnectDirectPorts(Z80Bus& bus);
+// A debugger's watch on VRAM writes (null: none), on the VDP's commands and
+// on port 98h, whose direct entry tells it of each byte only while it is set.
+void SetVramWatch(Machine& m, const VramWatch* watch);
 
 // Power-on state of the ports: no key pressed, joysticks at rest, the PSG
 // registers as after reset, the latches and the clock's mode register 0.

@@ -12,11 +12,6 @@ struct CommandCanvas {
     uint8_t* vram;
     uint32_t mask;
     const CommandGeometry* g;
-    const VramWatch* watch;   // a debugger's, or null
-
-    void Noted(uint32_t address) const {
-        if (watch) [[unlikely]] watch->Written(watch->context, address, vram[address]);
-    }
 
     uint32_t Address(int x, int y) const {
         return ((uint32_t(y) << g->lineShift) + uint32_t(x >> g->pixelShift)) & mask;
@@ -34,7 +29,7 @@ struct CommandCanvas {
 };
 
 inline CommandCanvas CanvasFor(Vdp& v, const CommandGeometry& g) {
-    return CommandCanvas{v.Vram, v.CommandMask, &g, v.vramWatch};
+    return CommandCanvas{v.Vram, v.CommandMask, &g};
 }
 
 // The logical operations of CMD bits 2-0, from the source colour s, the
@@ -63,7 +58,6 @@ inline void PlotAt(const CommandCanvas& c, uint32_t address, int x, uint8_t s, i
     const uint8_t d = uint8_t((byte >> shift) & mask);
     const uint8_t result = LogicalOperations[op & 0x07](s, d, mask);
     byte = uint8_t((byte & ~(mask << shift)) | (result << shift));
-    c.Noted(address);
 }
 
 inline void Plot(const CommandCanvas& c, int x, int y, uint8_t s, int op) {

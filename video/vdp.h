@@ -51,7 +51,8 @@ extern const ScreenModeInfo ModeTable[ScreenModeCount];
 int ScreenModeForCode(int modeCode);
 
 // A debugger's watch on VRAM: Written is called after each byte that port
-// 98h or a command writes, with its address. Set only while one is armed.
+// 98h or a command writes, with its address. Set only while one is armed,
+// through SetVramWatch (machine/io_ports.h), which also watches the port.
 struct VramWatch {
     void* context = nullptr;
     void (*Written)(void* context, uint32_t address, uint8_t value) = nullptr;
@@ -146,8 +147,6 @@ inline void VdpWriteVram(Vdp& v, uint8_t value) {
     if (!v.ControlFirst) [[unlikely]] return;
     const unsigned write = v.WriteAddr;
     if (v.AccessPage) [[likely]] v.AccessPage[write] = value;
-    if (v.vramWatch && v.AccessPage) [[unlikely]]
-        v.vramWatch->Written(v.vramWatch->context, uint32_t(v.AccessPage - v.Vram) + write, value);
     ++v.ChangeCount;
     const unsigned next = (write + 1) & 0x3FFF;
     v.WriteAddr = static_cast<uint16_t>(next);

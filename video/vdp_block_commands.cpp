@@ -41,15 +41,11 @@ uint8_t FillByte(const CommandGeometry& g, uint8_t c) {
 }
 
 void FillBytes(const CommandCanvas& c, uint32_t address, int count, uint8_t value) {
-    if (address + uint32_t(count) <= c.mask + 1 && !c.watch) {
+    if (address + uint32_t(count) <= c.mask + 1) {
         std::memset(c.vram + address, value, size_t(count));
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        const uint32_t at = (address + uint32_t(i)) & c.mask;
-        c.vram[at] = value;
-        c.Noted(at);
-    }
+    for (int i = 0; i < count; ++i) c.vram[(address + uint32_t(i)) & c.mask] = value;
 }
 
 // Pixels x ... x + n - 1 of line y set to colour: whole bytes at once.
@@ -72,11 +68,8 @@ void CopyRun(const CommandCanvas& c, int xs, int ys, int xd, int yd, int n, int 
     if (((xs ^ xd) & phase) == 0) {
         const int byteStart = dir > 0 ? 0 : phase;
         for (; n > 0 && (xs & phase) != byteStart; xs += dir, xd += dir, --n) CopyPixel(c, xs, ys, xd, yd);
-        for (; n >= perByte; xs += dir * perByte, xd += dir * perByte, n -= perByte) {
-            const uint32_t to = c.Address(xd, yd);
-            c.vram[to] = c.vram[c.Address(xs, ys)];
-            c.Noted(to);
-        }
+        for (; n >= perByte; xs += dir * perByte, xd += dir * perByte, n -= perByte)
+            c.vram[c.Address(xd, yd)] = c.vram[c.Address(xs, ys)];
     }
     for (; n > 0; xs += dir, xd += dir, --n) CopyPixel(c, xs, ys, xd, yd);
 }

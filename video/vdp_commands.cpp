@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -68,11 +69,29 @@ const CommandGeometry& GeometryOf(const Vdp& v) {
     return CommandGeometries[std::clamp(v.ScreenMode, 5, 8) - 5];
 }
 
+namespace {
+
+// A command under a debugger's VRAM watch: the bytes it changed are told in
+// address order once it has drawn them (a byte it wrote with the value it
+// held is not). The commands themselves never test for a watch.
+int RunWatchedCommand(Machine& m, uint8_t command, const CommandRegisters& r) {
+    Vdp& v = m.vdp;
+    const uint32_t size = std::min<uint32_t>(v.CommandMask + 1, v.VramSize);
+    const std::vector<uint8_t> before(v.Vram, v.Vram + size);
+    const int units = Commands[command >> 4](m, r);
+    for (uint32_t a = 0; a < size; ++a)
+        if (v.Vram[a] != before[a] && v.vramWatch) v.vramWatch->Written(v.vramWatch->context, a, v.Vram[a]);
+    return units;
+}
+
+}  // namespace
+
 void ExecuteCommand(Machine& m, uint8_t command) {
     if (!m.vdp.Vram) return;
     const CommandRegisters r = ReadCommandRegisters(m.vdp, command);
     TraceCommand(m, r);
-    const int units = Commands[command >> 4](m, r);
+    const int units =
+        m.vdp.vramWatch ? RunWatchedCommand(m, command, r) : Commands[command >> 4](m, r);
     // A new command takes the place of one still under way; the CPU
     // transfers time each of their steps.
     const int kind = command & 0xF0;

@@ -17,7 +17,7 @@
 namespace {
 
 CommandCanvas TransferCanvas(Vdp& v) {
-    return CommandCanvas{v.Vram, v.CommandMask, &v.transfer.geometry, v.vramWatch};
+    return CommandCanvas{v.Vram, v.CommandMask, &v.transfer.geometry};
 }
 
 // After each pixel or byte: the next position, the next line, or the end.
@@ -92,11 +92,11 @@ void CommandWriteStep(Machine& m, uint8_t value) {
         t.count -= 1;
     } else if (t.command == TransferHmmc) {
         v.Vram[address] = value;
-        c.Noted(address);
         t.count -= t.geometry.pixelsPerByte;
     } else {
         return;
     }
+    if (v.vramWatch) [[unlikely]] v.vramWatch->Written(v.vramWatch->context, address, v.Vram[address]);
     AdvanceTransfer(v);
     TimeTransferStep(v, speed);
 }
