@@ -171,7 +171,8 @@ void RunSlices(Z80& z, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices s
 // check before the instructions it marks. Slower, and exactly the same run:
 // a debugger's way to run. Returns when RunFlag is 0 after a slice end, or
 // when the check stops the run before an instruction.
-void RunSlicesChecked(Z80& z, Z80SliceEnd sliceEnd, void* context, const Z80Check& check);
+void RunSlicesChecked(Z80& z, Z80SliceEnd sliceEnd, void* context, const Z80Check& check,
+                      Z80SkipQuietSlices skipQuiet = nullptr);
 void RaiseInterrupt(Z80& z, int code);
 void AdjustCycleTables(Z80& z, int delta);
 // Builds the flag tables the first time; later calls only test a flag.

@@ -175,12 +175,12 @@ Z80_INLINE bool Watched(const Z& z) {
     else return false;
 }
 
-[[gnu::cold]] inline void NoteAccess(const Z80& z, Z80Access kind, uint16_t address, uint8_t value) {
+// The access noted where a debugger watches its address.
+Z80_INLINE void NoteAccess(const Z80& z, Z80Access kind, uint16_t address, uint8_t value) {
     const Z80Watch& w = *z.Watch;
-    if (w.memory[address] & kind) w.Hit(w.context, kind, address, value);
+    if (w.memory[address] & kind) [[unlikely]] w.Hit(w.context, kind, address, value);
 }
 
-// The access noted where a debugger watches.
 template <class Z>
 Z80_INLINE void Note(const Z& z, Z80Access kind, uint16_t address, uint8_t value) {
     if constexpr (std::is_same_v<Z, Z80>) {
@@ -274,12 +274,12 @@ Z80_INLINE uint8_t& StackByte(Z& z, uint16_t address) {
 }
 
 // A stack byte of a watched run, noted like any data access.
-[[gnu::cold]] inline void WatchedStackWrite(Z80& z, uint16_t address, uint8_t value) {
+Z80_INLINE void WatchedStackWrite(Z80& z, uint16_t address, uint8_t value) {
     StackByte(z, address) = value;
     NoteAccess(z, AccessWrite, address, value);
 }
 
-[[gnu::cold]] inline uint8_t WatchedStackRead(Z80& z, uint16_t address) {
+Z80_INLINE uint8_t WatchedStackRead(Z80& z, uint16_t address) {
     const uint8_t value = StackByte(z, address);
     NoteAccess(z, AccessRead, address, value);
     return value;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cpu/z80_block_io.h"
+#include "cpu/z80_halt.h"
 #include "cpu/z80_main_ops.h"
 
 namespace {
@@ -31,45 +32,12 @@ inline void SkipIdleLoop(Z80Fast& z) {
     z.started += repeats;
 }
 
-// The same for n slices in a row, as n calls of RepeatHalt leave it: the
-// slice's budget comes back unchanged once HALT's cycles fit in it.
-inline void RepeatHalts(Z80& z, uint32_t n) {
-    z.regs.RCounter += n;
-    z.InstructionCount += n;
-    const int32_t halt = z.CyclesMain[0x76];
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t before = z.CycleCounter;
-        int32_t left = before - halt;
-        if (left > 0) left = 0;
-        z.CycleCounter = left + z.TickPeriod;
-        if (z.CycleCounter == before) break;
-    }
-}
-
 // The machine's part between two slices; false when the run stops after it.
 inline bool EndOfSlice(Z80& home, Z80SliceEnd sliceEnd, void* context) {
     sliceEnd(context);
     if (!home.RunFlag) return false;
     home.RunFlag = 1;
     return true;
-}
-
-// A processor halted on its HALT with no interrupt taken at the slice end
-// runs that HALT again as the whole of the next slice.
-inline bool StaysHalted(const Z80& z) {
-    const uint16_t pc = z.regs.PC.w;
-    return z.regs.Halted && z.bus.PageTable[pc >> 13][pc & 0x1FFF] == 0x76;
-}
-
-// That slice without entering the run loop: one instruction, one step of R,
-// HALT's cycles charged and the slice's remainder given up, the slice's
-// budget added for the next.
-inline void RepeatHalt(Z80& z) {
-    ++z.regs.RCounter;
-    ++z.InstructionCount;
-    int32_t left = z.CycleCounter - z.CyclesMain[0x76];
-    if (left > 0) left = 0;
-    z.CycleCounter = left + z.TickPeriod;
 }
 
 // A checked run that stopped between EI and the instruction after it: that

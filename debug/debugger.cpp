@@ -123,12 +123,14 @@ bool Before(void* context, uint16_t pc) {
         m.cpu.RunFlag = 0;
         return Stop(rt, StopReason::Until);
     }
-    if (MotionDone(rt, m, pc)) return Stop(rt, StopReason::Step);
+    if (rt.motion != Motion::Run && MotionDone(rt, m, pc)) return Stop(rt, StopReason::Step);
     if ((rt.codeMarks[pc] & MarkBreak) && !resumed && BreakpointsHit(s, rt, m, pc))
         return Stop(rt, StopReason::Breakpoint);
-    const MachineContext peek(m);
-    const uint8_t bytes[2] = {peek.Peek(pc), peek.Peek(uint16_t(pc + 1))};
-    rt.lastWasReturn = IsReturn(bytes);
+    if (rt.motion == Motion::StepOut) {
+        const MachineContext peek(m);
+        const uint8_t bytes[2] = {peek.Peek(pc), peek.Peek(uint16_t(pc + 1))};
+        rt.lastWasReturn = IsReturn(bytes);
+    }
     if (s.trace && s.trace->Wants(CurrentFrame(m))) s.trace->Write(m, CurrentFrame(m), pc);
     ++rt.started;
     return true;
@@ -270,7 +272,7 @@ bool NeedsCheckedRun(const DebugSession& s) {
            (s.runtime && s.runtime->motion != Motion::Run);
 }
 
-void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context) {
+void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet) {
     DebugSession& s = *m.debug;
     Runtime& rt = RuntimeOf(s);
     Arm(rt, s, m);
@@ -278,7 +280,7 @@ void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context) {
     rt.started = 0;
     rt.resuming = true;
     rt.resumePc = m.cpu.regs.PC.w;
-    RunSlicesChecked(m.cpu, sliceEnd, context, rt.check);
+    RunSlicesChecked(m.cpu, sliceEnd, context, rt.check, skipQuiet);
     Disarm(rt, m);
 }
 

@@ -37,7 +37,7 @@ enum class StopReason : uint8_t { None, Breakpoint, Watchpoint, Step, Until };
 // Whether the session's run needs the checked run loop.
 bool NeedsCheckedRun(const DebugSession& s);
 // The processor's run through the checked loop (RunMachineCpu calls it).
-void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context);
+void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSlices skipQuiet);
 // At each slice end of a run with a session.
 void CheckSliceEnd(Machine& m);
 

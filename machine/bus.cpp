@@ -75,10 +75,11 @@ uint32_t SkipQuietSlices(void* context) {
 }  // namespace
 
 uint16_t RunMachineCpu(Machine& m, QuietSlices quiet) {
+    const Z80SkipQuietSlices skip = quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr;
     if (m.debug && debugger::NeedsCheckedRun(*m.debug)) [[unlikely]]
-        debugger::RunChecked(m, EndSlice, &m);
+        debugger::RunChecked(m, EndSlice, &m, skip);
     else
-        RunSlices(m.cpu, EndSlice, &m, quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr);
+        RunSlices(m.cpu, EndSlice, &m, skip);
     return m.cpu.regs.PC.w;
 }
 
