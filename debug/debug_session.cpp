@@ -22,9 +22,16 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error) {
+bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error, std::string& notice) {
     debugger::SymbolFileReport report;
-    return s.symbols.Load(path, report, error);
+    if (!s.symbols.Load(path, report, error)) return false;
+    notice.clear();
+    if (report.skipped == 0) return true;
+    notice = path + ": " + std::to_string(report.skipped) + (report.skipped == 1 ? " line" : " lines") +
+             " passed over";
+    for (size_t i = 0; i < report.problems.size(); ++i) notice += (i == 0 ? " (" : "; ") + report.problems[i];
+    if (!report.problems.empty()) notice += report.problems.size() < size_t(report.skipped) ? "; ...)" : ")";
+    return true;
 }
 
 bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,

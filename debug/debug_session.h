@@ -57,8 +57,9 @@ struct DebugSession {
 constexpr uint32_t MostPeekBytes = 0x10000;
 
 // Each false after an error that names the file, or the expression with the
-// column of its mistake.
-bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error);
+// column of its mistake. notice tells of the lines of a symbol file that
+// were passed over ("" when none was).
+bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error, std::string& notice);
 bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,
                     std::string& error);
 // "FRAME:WHERE[:LENGTH]" or "FRAME:vram:ADDRESS[:LENGTH]".

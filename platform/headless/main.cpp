@@ -306,11 +306,14 @@ bool PrepareDebugging(Runner& r) {
         return true;
     r.debug = std::make_unique<DebugSession>();
     std::string error;
-    for (const std::string& file : a.symbols)
-        if (!LoadSymbols(*r.debug, file, error)) {
+    for (const std::string& file : a.symbols) {
+        std::string notice;
+        if (!LoadSymbols(*r.debug, file, error, notice)) {
             std::printf("--symbols: %s\n", error.c_str());
             return false;
         }
+        if (!notice.empty()) std::printf("--symbols: %s\n", notice.c_str());
+    }
     for (const std::string& peek : a.peeks)
         if (!AddPeek(*r.debug, peek, error)) {
             std::printf("%s\n", error.c_str());

@@ -40,8 +40,9 @@ uint16_t Symbol(const DebugSession& s, const char* name) {
 
 std::unique_ptr<DebugSession> SessionWithSymbols() {
     auto s = std::make_unique<DebugSession>();
-    std::string error;
-    EXPECT_TRUE(LoadSymbols(*s, TAVO_TEST_ROM_DIR "/bcd_score.sym", error)) << error;
+    std::string error, notice;
+    EXPECT_TRUE(LoadSymbols(*s, TAVO_TEST_ROM_DIR "/bcd_score.sym", error, notice)) << error;
+    EXPECT_EQ(notice, "");
     return s;
 }
 

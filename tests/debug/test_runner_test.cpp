@@ -165,6 +165,19 @@ TEST(TestRunner, BreakpointsWatchpointsTraceAndProfile) {
     std::filesystem::remove_all(dir);
 }
 
+// The lines of a symbol file that were passed over are named, and the run
+// goes on with the rest.
+TEST(TestRunner, SymbolLinesPassedOverAreNamed) {
+    const std::string dir = MakeScratchDirectory("runner");
+    std::ofstream(dir + "/game.sym") << "score EQU 0C000H\nthis is no symbol\nstate EQU 0C002H\n";
+    ProgramResult r = RunHeadless("-verbose 0 --frames 200 --symbols game.sym --peek 200:state '" TAVO_TEST_ROM_DIR
+                                  "/bcd_score.rom'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("--symbols: game.sym: 1 line passed over (line 2: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("peek 200 state: "), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
 // A breakpoint tied to a MegaROM bank fires only while that bank is mapped
 // at its address. The ASCII 8 KB cartridge here (64 KB with its header at
 // the start: a MegaROM) calls 6000h once a frame with bank 2 there and once
