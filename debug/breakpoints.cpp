@@ -75,6 +75,29 @@ int SymbolBank(const std::string& where, const SymbolTable& symbols) {
     return symbol ? symbol->bank : SymbolTable::AnyBank;
 }
 
+// "FILE:LINE": false when the text is not of that form.
+bool SplitSourceLine(const std::string& text, std::string& file, uint32_t& line) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || text.find('.') > colon) return false;
+    file = text.substr(0, colon);
+    return ParseDecimal(text.substr(colon + 1), INT32_MAX, line);
+}
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// The code of the first line from `line` on in the file that has any (of
+// several pieces of one line, the first loaded).
+const SourceLine* CodeOfLine(const SymbolTable& symbols, const std::string& file, int line) {
+    const SourceLine* best = nullptr;
+    for (const SourceLine& s : symbols.SourceLines()) {
+        const bool sameFile = s.file == file || FileName(s.file) == FileName(file);
+        if (sameFile && s.line >= line && (!best || s.line < best->line)) best = &s;
+    }
+    return best;
+}
+
 }  // namespace
 
 bool ParseBreakpoint(const std::string& text, const SymbolTable& symbols, Breakpoint& out, std::string& error) {
@@ -85,14 +108,28 @@ bool ParseBreakpoint(const std::string& text, const SymbolTable& symbols, Breakp
     b.where = head;
     const std::string address = Trimmed(head.substr(0, at));
     uint32_t value = 0;
-    if (address.empty() || !ParseValue(address, symbols, 0xFFFF, value, error) ||
-        !ParseOptionalCondition(condition, symbols, b.condition, error)) {
+    std::string file;
+    uint32_t line = 0;
+    if (SplitSourceLine(address, file, line)) {
+        const SourceLine* code = CodeOfLine(symbols, file, int(line));
+        if (!code) {
+            error = "--break " + text + ": no code from line " + std::to_string(line) + " of " + file +
+                    " in the symbol files";
+            return false;
+        }
+        value = code->address;
+        b.bank = code->bank;
+    } else if (address.empty() || !ParseValue(address, symbols, 0xFFFF, value, error)) {
         if (address.empty()) error = "no address";
         error = "--break " + text + ": " + error;
         return false;
     }
+    if (!ParseOptionalCondition(condition, symbols, b.condition, error)) {
+        error = "--break " + text + ": " + error;
+        return false;
+    }
     b.address = uint16_t(value);
-    b.bank = SymbolBank(address, symbols);
+    if (b.bank == SymbolTable::AnyBank) b.bank = SymbolBank(address, symbols);
     if (at != std::string::npos) {
         uint32_t bank = 0;
         if (!ParseNumber(Trimmed(head.substr(at + 1)), bank) || bank > 0xFFFF) {

@@ -2,8 +2,11 @@
 // Breakpoints and watchpoints as the user writes them:
 //   WHERE[@BANK][ if COND]              a breakpoint
 //   KIND:FROM[..TO][ if COND]           a watchpoint; KIND read, write, in, out, vram
-// WHERE, FROM and TO are expressions (an address, a symbol, symbol+4);
-// COND is a condition that must hold as well. A breakpoint on a symbol of a
+// WHERE, FROM and TO are expressions (an address, a symbol, symbol+4); WHERE
+// may also be a source line, FILE:LINE, of the C source lines the debug
+// files give (the first line from LINE on that has code; FILE by its path
+// as the debug file names it or by its file name alone). COND is a
+// condition that must hold as well. A breakpoint on a symbol of a
 // MegaROM bank (a banked address in the symbol file) fires only while that
 // bank is mapped at its address; @BANK ties any breakpoint to a bank.
 #pragma once

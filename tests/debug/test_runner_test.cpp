@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "debug/symbols.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -211,5 +212,44 @@ TEST(TestRunner, BankedBreakpointsFireInTheirBank) {
     }
     EXPECT_GT(tied, 10);
     EXPECT_EQ(untied, 2 * tied);
+    std::filesystem::remove_all(dir);
+}
+
+// A C cartridge built by sdcc --debug: a breakpoint on a C line of its
+// debug file stops where that line's code starts, and the global it writes
+// is watched by its C name. Once a frame, count() adds the frame count
+// (frames++) to the total (total += frames).
+TEST(TestRunner, CLineBreakpointsOnAnSdccCartridge) {
+    const std::string dir = MakeScratchDirectory("runner");
+    const std::string rom = TAVO_TEST_ROM_DIR "/c_counter";
+    ProgramResult r = RunHeadless("-verbose 0 --frames 300 --symbols '" + rom + ".cdb' --break c_counter.c:18 "
+                                  "--watch 'write:_total' '" + rom + ".rom'", dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    debugger::SymbolTable symbols;
+    debugger::SymbolFileReport report;
+    std::string error;
+    ASSERT_TRUE(symbols.Load(rom + ".cdb", report, error)) << error;
+    uint16_t line18 = 0;
+    for (const debugger::SourceLine& line : symbols.SourceLines())
+        if (line.line == 18) line18 = line.address;
+    ASSERT_NE(line18, 0);
+    const std::regex breakLine("break c_counter.c:18 frame [0-9]+ PC=([0-9A-F]{4}) .*");
+    const std::regex writeLine("watch write:_total frame [0-9]+ PC=[0-9A-F]{4} at=C001 value=([0-9A-F]{2})");
+    std::vector<unsigned> counts, totals;
+    std::smatch match;
+    for (const std::string& line : SplitLines(r.output)) {
+        if (std::regex_match(line, match, breakLine)) {
+            EXPECT_EQ(std::stoul(match[1], nullptr, 16), line18) << line;
+            counts.push_back(unsigned(counts.size() + 1));
+        } else if (std::regex_match(line, match, writeLine)) {
+            totals.push_back(std::stoul(match[1], nullptr, 16));
+        }
+    }
+    ASSERT_GT(counts.size(), 100u) << r.output;
+    // The low byte of the total after the n-th count is n(n+1)/2; the first
+    // write is main's total = 0.
+    ASSERT_GE(totals.size(), counts.size());
+    EXPECT_EQ(totals[0], 0u);
+    for (size_t n = 1; n < counts.size(); ++n) EXPECT_EQ(totals[n], (n * (n + 1) / 2) & 0xFF) << n;
     std::filesystem::remove_all(dir);
 }
