@@ -87,12 +87,21 @@ std::string FileName(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
+// Whether a source line's file is the one named: the same path, the same
+// file name, or (for a listing, which names its source without extension)
+// the same name before the extension.
+bool SameSource(const std::string& recorded, const std::string& named) {
+    const std::string name = FileName(named);
+    if (recorded == named || FileName(recorded) == name) return true;
+    return recorded.find('.') == std::string::npos && name.substr(0, name.rfind('.')) == recorded;
+}
+
 // The code of the first line from `line` on in the file that has any (of
 // several pieces of one line, the first loaded).
 const SourceLine* CodeOfLine(const SymbolTable& symbols, const std::string& file, int line) {
     const SourceLine* best = nullptr;
     for (const SourceLine& s : symbols.SourceLines()) {
-        const bool sameFile = s.file == file || FileName(s.file) == FileName(file);
+        const bool sameFile = SameSource(s.file, file);
         if (sameFile && s.line >= line && (!best || s.line < best->line)) best = &s;
     }
     return best;

@@ -3,9 +3,9 @@
 //   WHERE[@BANK][ if COND]              a breakpoint
 //   KIND:FROM[..TO][ if COND]           a watchpoint; KIND read, write, in, out, vram
 // WHERE, FROM and TO are expressions (an address, a symbol, symbol+4); WHERE
-// may also be a source line, FILE:LINE, of the C source lines the debug
-// files give (the first line from LINE on that has code; FILE by its path
-// as the debug file names it or by its file name alone). COND is a
+// may also be a source line, FILE:LINE, of the source lines the debug files
+// give (SDCC's C lines, sdasz80's listings): the first line from LINE on that
+// has code; FILE by its path as the debug file names it or by its file name. COND is a
 // condition that must hold as well. A breakpoint on a symbol of a
 // MegaROM bank (a banked address in the symbol file) fires only while that
 // bank is mapped at its address; @BANK ties any breakpoint to a bank.

@@ -270,6 +270,72 @@ bool ReadZ88dkLine(std::string_view line, int number, SymbolTable& table, Symbol
     return AddNamed(std::move(s), number, table, report);
 }
 
+// --- sdasz80 listing: "      004010 F3               [ 4]   14 init:   di" ---
+// The address, the bytes (two hex digits each, one space apart), the
+// cycles in brackets, then the source's line number; lines without code
+// show the number alone, far to the right.
+
+struct ListingLine {
+    uint32_t address = 0;
+    int bytes = 0;
+    uint32_t line = 0;
+};
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// A line of code of a listing; false for any other line.
+bool ParseListingLine(std::string_view text, ListingLine& out) {
+    size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos || i == 0) return false;
+    size_t end = i;
+    while (end < text.size() && IsHex(text[end])) ++end;
+    if (end - i < 4 || end - i > 6 || end >= text.size() || text[end] != ' ' ||
+        !ParseDigits(text.substr(i, end - i), 16, out.address))
+        return false;
+    i = end + 1;
+    out.bytes = 0;
+    while (i + 2 < text.size() && IsHex(text[i]) && IsHex(text[i + 1]) && text[i + 2] == ' ') {
+        ++out.bytes;
+        i += 3;
+    }
+    i = text.find_first_not_of(' ', i);
+    if (i != std::string_view::npos && text[i] == '[') {
+        const size_t close = text.find(']', i);
+        if (close == std::string_view::npos) return false;
+        i = text.find_first_not_of(' ', close + 1);
+    }
+    if (i == std::string_view::npos) return false;
+    end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end > i && (end == text.size() || text[end] == ' ' || text[end] == '\t') &&
+           ParseDigits(text.substr(i, end - i), 10, out.line) && out.line <= INT32_MAX;
+}
+
+// A line with the line number alone: 20 spaces or more, then digits.
+bool IsNumberedLine(std::string_view text) {
+    const size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos || i < 20) return false;
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end > i && (end == text.size() || text[end] == ' ' || text[end] == '\t');
+}
+
+bool IsListingLine(std::string_view line) {
+    ListingLine l;
+    return line.starts_with("ASxxxx Assembler") || ParseListingLine(line, l) || IsNumberedLine(line);
+}
+
+bool ReadListingLine(std::string_view line, const ReaderState& state, SymbolTable& table,
+                     SymbolFileReport& report) {
+    ListingLine l;
+    if (!ParseListingLine(line, l) || l.bytes == 0) return true;
+    const Symbol at = SymbolAt(state.source, l.address, true);
+    table.AddSourceLine({state.source, int(l.line), at.address, at.bank}, report);
+    return true;
+}
+
 struct FormatEntry {
     SymbolFormat format;
     bool (*recognises)(std::string_view line);
@@ -278,10 +344,15 @@ struct FormatEntry {
 constexpr FormatEntry Formats[] = {
     {SymbolFormat::EquList, IsEquLine},   {SymbolFormat::SdccNoi, IsNoiLine},
     {SymbolFormat::SdccMap, IsMapLine},   {SymbolFormat::SdccCdb, IsCdbLine},
-    {SymbolFormat::Z88dkMap, IsZ88dkLine},
+    {SymbolFormat::Z88dkMap, IsZ88dkLine},  {SymbolFormat::SdasListing, IsListingLine},
 };
 
 }  // namespace
+
+std::string ListingSource(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.substr(0, name.rfind('.'));
+}
 
 std::optional<SymbolFormat> DetectFormat(const std::vector<std::string_view>& lines) {
     std::optional<SymbolFormat> best;
@@ -305,6 +376,7 @@ bool ReadLine(SymbolFormat format, std::string_view line, int number, ReaderStat
     case SymbolFormat::SdccMap: return ReadMapLine(line, number, state, table, report);
     case SymbolFormat::SdccCdb: return ReadCdbLine(line, number, table, report);
     case SymbolFormat::Z88dkMap: return ReadZ88dkLine(line, number, table, report);
+    case SymbolFormat::SdasListing: return ReadListingLine(line, state, table, report);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // format from a file's lines. Internal to the symbol table.
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,15 @@
 
 namespace debugger {
 
-// What a reader remembers from line to line (the radix of SDCC's map).
+// What a reader remembers from line to line (the radix of SDCC's map), and
+// the source a listing stands for.
 struct ReaderState {
     int radix = 16;
+    std::string source;
 };
+
+// The source a listing file stands for: its name without folder or extension.
+std::string ListingSource(const std::string& path);
 
 // The format most of the lines belong to, or nothing when no line does.
 std::optional<SymbolFormat> DetectFormat(const std::vector<std::string_view>& lines);

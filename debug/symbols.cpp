@@ -37,6 +37,7 @@ const char* FormatName(SymbolFormat format) {
     case SymbolFormat::SdccMap: return "SDCC linker map";
     case SymbolFormat::SdccCdb: return "SDCC debug file";
     case SymbolFormat::Z88dkMap: return "z88dk map";
+    case SymbolFormat::SdasListing: return "sdasz80 listing";
     }
     return "";
 }
@@ -77,11 +78,12 @@ bool SymbolTable::LoadText(std::string_view text, const std::string& name, Symbo
     if (!format) {
         error = name +
                 ": no line of a known symbol file (EQU lists of pasmo, sjasm, sjasmplus and tniASM; SDCC's .noi, "
-                ".map and .cdb; z88dk's .map)";
+                ".map and .cdb; z88dk's .map; sdasz80's .lst and .rst)";
         return false;
     }
     report.format = *format;
     ReaderState state;
+    state.source = ListingSource(name);
     for (size_t i = 0; i < lines.size(); ++i) {
         int number = static_cast<int>(i + 1);
         if (lines[i].size() > MaxLineLength) {

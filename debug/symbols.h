@@ -7,7 +7,11 @@
 //   symbol and export files ("name: EQU 0x00004016");
 // - SDCC's NoICE file (.noi: "DEF name 0x4016"), its linker's map (.map) and
 //   its debug file (.cdb, where the C source lines come from);
-// - z88dk's map ("name = $4016 ; addr, public, , module, section, file:line").
+// - z88dk's map ("name = $4016 ; addr, public, , module, section, file:line");
+// - the listings of sdasz80 (.lst, and .rst with the linker's addresses):
+//   the source lines that have code, for breakpoints on assembly lines; the
+//   source is named by the listing's own name without its extension
+//   (game.rst for game.s or game.asm).
 // SDCC's debug names are read as the assembler spells the C names: the
 // global or file-local G$main$0$0 and Fgame$draw$0$0 are _main and _draw.
 // A value past FFFFh (SDCC's and z88dk's banked addresses) is an address in
@@ -47,7 +51,7 @@ struct SourceLine {
     int bank = -1;
 };
 
-enum class SymbolFormat : uint8_t { EquList, SdccNoi, SdccMap, SdccCdb, Z88dkMap };
+enum class SymbolFormat : uint8_t { EquList, SdccNoi, SdccMap, SdccCdb, Z88dkMap, SdasListing };
 
 // What loading one file found.
 struct SymbolFileReport {

@@ -45,6 +45,30 @@ TEST(Breakpoints, LandOnAddressesSymbolsAndSourceLines) {
     }
 }
 
+// The assembly lines of an sdasz80 listing (the C cartridge's start, built
+// with -l): a line of code, a line without code (the next one is taken), and
+// the source by its own name or by the listing's.
+TEST(Breakpoints, LandOnAssemblyLinesOfAListing) {
+    debugger::SymbolTable symbols;
+    debugger::SymbolFileReport report;
+    std::string error;
+    ASSERT_TRUE(symbols.Load(TAVO_TEST_ROM_DIR "/c_counter_crt0.lst", report, error)) << error;
+    EXPECT_EQ(report.format, debugger::SymbolFormat::SdasListing);
+    EXPECT_EQ(report.skipped, 0);
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"c_counter_crt0.s:14", 0x4010},   // init: di
+        {"c_counter_crt0.s:15", 0x4011},   // ld sp, #0xF000
+        {"c_counter_crt0.s:13", 0x4010},   // .org: no code, the next line
+        {"c_counter_crt0.asm:16", 0x4014}, // jp _main
+        {"c_counter_crt0.s:9", 0x4000},    // .db "AB"
+    };
+    for (const auto& [text, address] : cases) {
+        debugger::Breakpoint b;
+        ASSERT_TRUE(debugger::ParseBreakpoint(text, symbols, b, error)) << text << ": " << error;
+        EXPECT_EQ(b.address, address) << text;
+    }
+}
+
 TEST(Breakpoints, RefuseWhatLandsNowhere) {
     const debugger::SymbolTable symbols = SdccSymbols();
     const std::pair<const char*, const char*> cases[] = {

@@ -203,7 +203,7 @@ TEST(SymbolFiles, LoadsSeveralFiles) {
 
 TEST(SymbolFiles, RefusesFilesOfNoKnownFormat) {
     const std::string nothing = ": no line of a known symbol file (EQU lists of pasmo, sjasm, sjasmplus and tniASM; "
-                                "SDCC's .noi, .map and .cdb; z88dk's .map)";
+                                "SDCC's .noi, .map and .cdb; z88dk's .map; sdasz80's .lst and .rst)";
     const std::pair<std::string, std::string> cases[] = {
         {"", nothing},
         {"hello world\nthis is no symbol file\n", nothing},

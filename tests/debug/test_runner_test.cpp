@@ -218,12 +218,14 @@ TEST(TestRunner, BankedBreakpointsFireInTheirBank) {
 // A C cartridge built by sdcc --debug: a breakpoint on a C line of its
 // debug file stops where that line's code starts, and the global it writes
 // is watched by its C name. Once a frame, count() adds the frame count
-// (frames++) to the total (total += frames).
+// (frames++) to the total (total += frames). Its start in assembly, from
+// its listing: the LD SP on line 15 runs once, at 4011h.
 TEST(TestRunner, CLineBreakpointsOnAnSdccCartridge) {
     const std::string dir = MakeScratchDirectory("runner");
     const std::string rom = TAVO_TEST_ROM_DIR "/c_counter";
     ProgramResult r = RunHeadless("-verbose 0 --frames 300 --symbols '" + rom + ".cdb' --break c_counter.c:18 "
-                                  "--watch 'write:_total' '" + rom + ".rom'", dir);
+                                  "--watch 'write:_total' --symbols '" + rom + "_crt0.lst' --break "
+                                  "c_counter_crt0.s:15 '" + rom + ".rom'", dir);
     ASSERT_EQ(r.status, 0) << r.output;
     debugger::SymbolTable symbols;
     debugger::SymbolFileReport report;
@@ -236,15 +238,19 @@ TEST(TestRunner, CLineBreakpointsOnAnSdccCartridge) {
     const std::regex breakLine("break c_counter.c:18 frame [0-9]+ PC=([0-9A-F]{4}) .*");
     const std::regex writeLine("watch write:_total frame [0-9]+ PC=[0-9A-F]{4} at=C001 value=([0-9A-F]{2})");
     std::vector<unsigned> counts, totals;
+    int starts = 0;
     std::smatch match;
     for (const std::string& line : SplitLines(r.output)) {
-        if (std::regex_match(line, match, breakLine)) {
+        if (std::regex_match(line, std::regex("break c_counter_crt0.s:15 frame [0-9]+ PC=4011 .*"))) {
+            ++starts;
+        } else if (std::regex_match(line, match, breakLine)) {
             EXPECT_EQ(std::stoul(match[1], nullptr, 16), line18) << line;
             counts.push_back(unsigned(counts.size() + 1));
         } else if (std::regex_match(line, match, writeLine)) {
             totals.push_back(std::stoul(match[1], nullptr, 16));
         }
     }
+    EXPECT_EQ(starts, 1) << r.output;
     ASSERT_GT(counts.size(), 100u) << r.output;
     // The low byte of the total after the n-th count is n(n+1)/2; the first
     // write is main's total = 0.
