@@ -261,4 +261,23 @@ int InstructionLength(std::span<const uint8_t> bytes) {
     return Decode(FirstBytes(bytes)).length;
 }
 
+std::vector<uint16_t> InstructionsBefore(const ByteReader& read, uint16_t address, int count) {
+    std::vector<uint16_t> best;
+    if (count <= 0) return best;
+    const int window = count * MaxInstructionLength;
+    for (int back = window; back >= 1; --back) {
+        std::vector<uint16_t> run;
+        int at = -back;
+        while (at < 0) {
+            run.push_back(uint16_t(address + at));
+            Bytes b;
+            for (int i = 0; i < MaxInstructionLength; ++i) b[i] = read(uint16_t(address + at + i));
+            at += Decode(b).length;
+        }
+        if (at == 0 && run.size() > best.size()) best = std::move(run);
+    }
+    if (best.size() > size_t(count)) best.erase(best.begin(), best.end() - count);
+    return best;
+}
+
 }  // namespace debugger

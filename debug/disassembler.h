@@ -16,6 +16,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace debugger {
 
@@ -46,5 +47,11 @@ Instruction Disassemble(std::span<const uint8_t> bytes, uint16_t address,
 Instruction Disassemble(const ByteReader& read, uint16_t address, const AddressNamer& namer = {});
 // The length alone, without the text.
 int InstructionLength(std::span<const uint8_t> bytes);
+// The addresses of up to count instructions that run on into address, the
+// nearest last, for a listing that shows what comes before the program
+// counter. Code cannot be read backwards: of the runs of whole instructions
+// that start in the bytes before address and land exactly on it, the
+// longest is taken (the earliest start of those as long).
+std::vector<uint16_t> InstructionsBefore(const ByteReader& read, uint16_t address, int count);
 
 }  // namespace debugger

@@ -193,3 +193,24 @@ TEST(Disassembler, ReadsBytesAcrossTheEndOfMemory) {
 }
 
 }  // namespace
+
+// What comes before the program counter: the instructions that run on into
+// it, found from the bytes before it; when the bytes before a run could
+// also be read another way, the longer run that lands on it wins.
+TEST(Disassembler, FindsTheInstructionsBeforeAnAddress) {
+    std::vector<uint8_t> memory(0x10000, 0x00);
+    const uint8_t code[] = {
+        0x3E, 0x01,               // 4000 LD A,1
+        0x21, 0x00, 0xC0,         // 4002 LD HL,0C000h
+        0x77,                     // 4005 LD (HL),A
+        0xDD, 0x21, 0x34, 0x12,   // 4006 LD IX,1234h
+        0x18, 0xFE,               // 400A JR $
+    };
+    std::copy(std::begin(code), std::end(code), memory.begin() + 0x4000);
+    const debugger::ByteReader read = [&](uint16_t a) { return memory[a]; };
+    EXPECT_EQ(debugger::InstructionsBefore(read, 0x400A, 3), (std::vector<uint16_t>{0x4002, 0x4005, 0x4006}));
+    EXPECT_EQ(debugger::InstructionsBefore(read, 0x400A, 5),
+              (std::vector<uint16_t>{0x3FFF, 0x4000, 0x4002, 0x4005, 0x4006}));
+    EXPECT_EQ(debugger::InstructionsBefore(read, 0x0002, 2), (std::vector<uint16_t>{0x0000, 0x0001}));   // wraps
+    EXPECT_TRUE(debugger::InstructionsBefore(read, 0x4000, 0).empty());
+}
