@@ -147,6 +147,15 @@ struct ScreenBmp {
     const PaletteEntry* palette = nullptr;
     std::vector<uint8_t> bgr;
     const uint8_t* Data() const { return bgr.empty() ? pixels : bgr.data(); }
+    // The colour of pixel (x, y) as 0xRRGGBB.
+    uint32_t Rgb(int x, int y) const {
+        if (bits == 24) {
+            const uint8_t* p = Data() + (size_t(y) * size_t(pitch) + size_t(x)) * 3;
+            return PackRgb(p[2], p[1], p[0]);
+        }
+        const PaletteEntry& c = palette[Data()[size_t(y) * size_t(pitch) + size_t(x)]];
+        return PackRgb(c.r, c.g, c.b);
+    }
 };
 
 ScreenBmp MsxScreen(const Machine& m) {
@@ -231,16 +240,7 @@ int SaveExactScreenshot(Machine& m, const char* name) {
     // appear: nothing of the host's palette or of the run's history.
     std::vector<uint32_t> rgb(size_t(bmp.width) * size_t(bmp.height));
     for (int y = 0; y < bmp.height; y++)
-        for (int x = 0; x < bmp.width; x++) {
-            uint32_t& out = rgb[size_t(y) * size_t(bmp.width) + size_t(x)];
-            if (bmp.bits == 24) {
-                const uint8_t* p = bmp.Data() + (size_t(y) * size_t(bmp.pitch) + size_t(x)) * 3;
-                out = PackRgb(p[2], p[1], p[0]);
-            } else {
-                const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(y) * size_t(bmp.pitch) + size_t(x)]];
-                out = PackRgb(c.r, c.g, c.b);
-            }
-        }
+        for (int x = 0; x < bmp.width; x++) rgb[size_t(y) * size_t(bmp.width) + size_t(x)] = bmp.Rgb(x, y);
     const size_t length = std::strlen(name);
     if (length >= 4 && strcasecmp(name + length - 4, ".png") == 0) {
         ReplacementFile out;
@@ -282,14 +282,6 @@ int SaveScreenshot(Machine& m, const char* name) {
 std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height) {
     const ScreenBmp bmp = MsxScreen(m);
     if (!bmp.Data() || width <= 0 || height <= 0) return {};
-    auto colourAt = [&](int x, int y) {
-        if (bmp.bits == 24) {
-            const uint8_t* p = bmp.Data() + (size_t(y) * size_t(bmp.pitch) + size_t(x)) * 3;
-            return PackRgb(p[2], p[1], p[0]);
-        }
-        const PaletteEntry& c = bmp.palette[bmp.Data()[size_t(y) * size_t(bmp.pitch) + size_t(x)]];
-        return PackRgb(c.r, c.g, c.b);
-    };
     // Each pixel the average of the screen's pixels it covers, so that thin
     // lines and text still show.
     std::vector<uint32_t> out(size_t(width) * size_t(height));
@@ -300,7 +292,7 @@ std::vector<uint32_t> ScreenThumbnail(const Machine& m, int width, int height) {
             uint32_t sum[3] = {}, count = 0;
             for (int sy = y0; sy < y1 && sy < bmp.height; sy++)
                 for (int sx = x0; sx < x1 && sx < bmp.width; sx++, count++) {
-                    const uint32_t rgb = colourAt(sx, sy);
+                    const uint32_t rgb = bmp.Rgb(sx, sy);
                     sum[0] += rgb >> 16 & 0xFF;
                     sum[1] += rgb >> 8 & 0xFF;
                     sum[2] += rgb & 0xFF;
