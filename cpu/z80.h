@@ -108,6 +108,9 @@ struct Z80 {
     Z80Bus bus;
     int32_t CycleCounter = 0;   // cycles left before the next LineTick
     int32_t TickPeriod = 77;
+    // 1 while the run goes on; 0 ends it at the next slice end; RunReturn
+    // has RunSlices (or RunSlicesChecked) return there with the run going
+    // on, for a caller that switches between them.
     volatile int RunFlag = 1;
     // The machine's interrupt request line (FFh while a request stands,
     // IrqNone otherwise); EI takes a request that is still pending. Null
@@ -132,6 +135,8 @@ struct Z80 {
     uint16_t CheckedPc = 0;   // the address of the checked loop's instruction
 
 };
+
+constexpr int RunReturn = 2;
 
 using Z80Handler = void (*)(Z80& z);
 using Z80DispatchTable = std::array<Z80Handler, 256>;

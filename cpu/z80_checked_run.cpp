@@ -90,8 +90,7 @@ struct CheckedLoop {
                 const int32_t before = z.CycleCounter;
                 sliceEnd(context);
                 Spent(z.regs.PC.w, before - z.CycleCounter);
-                if (!z.RunFlag) return;
-                z.RunFlag = 1;
+                if (z.RunFlag != 1) return;
                 if (!StaysHalted(z) || check.marks[z.regs.PC.w]) break;
                 PassHalts(skipQuiet, context);
             }

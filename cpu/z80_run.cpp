@@ -35,9 +35,7 @@ inline void SkipIdleLoop(Z80Fast& z) {
 // The machine's part between two slices; false when the run stops after it.
 inline bool EndOfSlice(Z80& home, Z80SliceEnd sliceEnd, void* context) {
     sliceEnd(context);
-    if (!home.RunFlag) return false;
-    home.RunFlag = 1;
-    return true;
+    return home.RunFlag == 1;
 }
 
 // A checked run that stopped between EI and the instruction after it: that

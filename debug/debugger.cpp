@@ -312,6 +312,10 @@ void SetMotion(Machine& m, Motion motion, uint64_t argument) {
     }
 }
 
+void RequestRearm(Machine& m) {
+    if (m.cpu.RunFlag == 1) m.cpu.RunFlag = RunReturn;
+}
+
 StopReason LastStop(const DebugSession& s) {
     return s.runtime ? s.runtime->stop : StopReason::None;
 }

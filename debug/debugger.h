@@ -47,6 +47,10 @@ void SetMotion(Machine& m, Motion motion, uint64_t argument = 0);
 // Why the last run returned (None: the machine's own reasons, as the end of
 // the run).
 StopReason LastStop(const DebugSession& s);
+// After the session's breakpoints, watchpoints or motion changed while the
+// machine runs: the run loop returns at the end of this slice and the run
+// goes on with them (through the checked loop if they need it).
+void RequestRearm(Machine& m);
 // Whether breakpoints and watchpoints stop the run (the window, an editor)
 // or only print their line and let it go on (tavo-headless).
 void SetStopsAtHits(DebugSession& s, bool stops);

@@ -57,6 +57,30 @@ uint8_t PeekView(const Machine& m, const MemoryView& v, uint32_t address) {
     return 0xFF;
 }
 
+bool PokeView(Machine& m, const MemoryView& v, uint32_t address, uint8_t value) {
+    if (address >= ViewSize(m, v)) return false;
+    uint8_t* target = nullptr;
+    switch (v.space) {
+    case MemorySpace::Processor:
+        // Plain RAM only: FFFFh is the sub-slot register where slot 3 is expanded.
+        if (m.cpu.bus.WritePage[address >> 13] && (address != 0xFFFF || m.memory.PageSlot[3] != 3))
+            target = &m.cpu.bus.WritePage[address >> 13][address & 0x1FFF];
+        break;
+    case MemorySpace::Slot:
+        // Slot 3-2 holds the RAM, as the mapper shows it.
+        if (v.slot == 3 && v.subslot == 2 && RealBlock(m, m.memory.SlotMap[3][2][address >> 13]))
+            target = &m.memory.SlotMap[3][2][address >> 13][address & 0x1FFF];
+        break;
+    case MemorySpace::RamSegment: target = m.memory.RamBlocks[v.segment] + address; break;
+    case MemorySpace::Vram: target = m.vdp.Vram + address; break;
+    case MemorySpace::RomBlock: break;
+    }
+    if (!target) return false;
+    *target = value;
+    if (v.space == MemorySpace::Vram) ++m.vdp.ChangeCount;
+    return true;
+}
+
 std::optional<MemoryView> ParseMemoryView(const std::string& text) {
     MemoryView v;
     uint32_t a = 0, b = 0;

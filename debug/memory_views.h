@@ -30,6 +30,10 @@ uint8_t PeekView(const Machine& m, const MemoryView& view, uint32_t address);
 // The view's size in bytes, 0 when it names nothing the machine has (no
 // such slot, segment or block).
 uint32_t ViewSize(const Machine& m, const MemoryView& view);
+// Writes a byte where the view shows RAM or VRAM (as a debugger's memory
+// editor does: no mapper or port sees it); false where it shows ROM or
+// nothing.
+bool PokeView(Machine& m, const MemoryView& view, uint32_t address, uint8_t value);
 // "cpu", "slot:3-2", "ram:5", "rom:A:12", "vram": the view, or nothing.
 std::optional<MemoryView> ParseMemoryView(const std::string& text);
 

@@ -76,10 +76,15 @@ uint32_t SkipQuietSlices(void* context) {
 
 uint16_t RunMachineCpu(Machine& m, QuietSlices quiet) {
     const Z80SkipQuietSlices skip = quiet == QuietSlices::Passed ? SkipQuietSlices : nullptr;
-    if (m.debug && debugger::NeedsCheckedRun(*m.debug)) [[unlikely]]
-        debugger::RunChecked(m, EndSlice, &m, skip);
-    else
-        RunSlices(m.cpu, EndSlice, &m, skip);
+    // A debugger that changed what it watches has the run loop return, and
+    // the run goes on through the loop it needs now.
+    do {
+        m.cpu.RunFlag = 1;
+        if (m.debug && debugger::NeedsCheckedRun(*m.debug)) [[unlikely]]
+            debugger::RunChecked(m, EndSlice, &m, skip);
+        else
+            RunSlices(m.cpu, EndSlice, &m, skip);
+    } while (m.cpu.RunFlag == RunReturn);
     return m.cpu.regs.PC.w;
 }
 

@@ -289,7 +289,7 @@ const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
     "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at", "--replay-inputs",
-    "--break", "--watch", "--trace", "--profile",
+    "--break", "--watch", "--trace", "--profile", "--dap",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -323,6 +323,8 @@ const std::vector<std::string> AutomationHelp = {
     "                                out or vram write in the range",
     "  --trace FROM:COUNT:FILE     - COUNT instructions from frame FROM into FILE",
     "  --profile FILE              - The cycles spent in each symbol's range",
+    "  --dap -|PORT                - Serve an editor as a debug adapter (DAP) on",
+    "                                standard input and output, or on 127.0.0.1:PORT",
     "  --until COND                - End the run (status 0) once COND holds",
     "  --timeout-frames N          - ... or with status 4 if it has not by N",
     "  --junit FILE                - Write the --until result as JUnit XML",
@@ -387,6 +389,9 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
         } else if (arg == "--trace") {
             ok = a.trace.empty() && *value != 0;
             a.trace = value;
+        } else if (arg == "--dap") {
+            ok = a.dap.empty() && *value != 0;
+            a.dap = value;
         } else if (arg == "--profile") {
             ok = a.profile.empty() && *value != 0;
             a.profile = value;

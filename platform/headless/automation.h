@@ -60,6 +60,7 @@ struct Automation {
     std::vector<std::string> watches;     // --watch KIND:FROM[..TO][ if COND]
     std::string trace;                    // --trace FROM:COUNT:FILE
     std::string profile;                  // --profile FILE
+    std::string dap;                      // --dap -|PORT: a debug adapter for an editor
     std::string until;                    // --until: the run ends once this holds
     long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
     std::string junit;                    // --junit: the results as JUnit XML

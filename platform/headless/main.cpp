@@ -19,6 +19,7 @@
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/automation.h"
+#include "platform/headless/dap_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "state/machine_state.h"
 #include "state/replay.h"
@@ -372,6 +373,7 @@ bool ReadReplay(Runner& r) {
 int main(int argc, char** argv) {
     static Runner runner;
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
+    if (!runner.automation.dap.empty()) return RunDebugAdapter(runner.automation.dap, runner.automation.startKeys);
     if (!runner.automation.loadState.empty() && !ReadLoadState(runner)) return 1;
     if (!runner.automation.replay.empty() && !ReadReplay(runner)) return 1;
     if (!PrepareDebugging(runner)) return 1;

@@ -41,6 +41,14 @@ TEST(MemoryViews, ReadSlotsAndSegmentsWithoutSelectingThem) {
     EXPECT_EQ(m.memory.SubslotRegister, subBefore);
     for (const char* bad : {"slot:1-2", "slot:4", "ram:256", "rom:C:1", "rom:A:", "mem", "slot:"})
         EXPECT_FALSE(debugger::ParseMemoryView(bad)) << bad;
+    // Writes reach RAM wherever it is shown, never ROM or empty places.
+    EXPECT_TRUE(debugger::PokeView(m, *ram2, 0x0124, 0x77));
+    EXPECT_TRUE(debugger::PokeView(m, *slot32, 0x8125, 0x66));   // segment 5 there
+    EXPECT_EQ(debugger::PeekView(m, *ram2, 0x0124), 0x77);
+    EXPECT_EQ(debugger::PeekView(m, *ram5, 0x0125), 0x66);
+    EXPECT_FALSE(debugger::PokeView(m, MemoryView{}, 0x0000, 0x12));   // slot 0 here: no RAM
+    EXPECT_FALSE(debugger::PokeView(m, *debugger::ParseMemoryView("slot:0"), 0x8000, 0x12));
+    EXPECT_FALSE(debugger::PokeView(m, *ram2, 0x4000, 0x12));
     const std::optional<MemoryView> rom = debugger::ParseMemoryView("rom:B:12");
     ASSERT_TRUE(rom);
     EXPECT_EQ(rom->space, MemorySpace::RomBlock);

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tavo-headless as a debug adapter, driven by a client of our own as an
+// editor drives it: over standard input and output and over a loopback
+// socket, on the C cartridge built by sdcc (count(): frames++ on line 17,
+// total += frames on line 18, once a frame).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "debug/dap/dap_messages.h"
+#include "debug/symbols.h"
+
+using dap::Json;
+
+namespace {
+
+const std::string Rom = TAVO_TEST_ROM_DIR "/c_counter";
+
+class Client {
+public:
+    // Starts tavo-headless with these arguments; with a port, connects to it.
+    explicit Client(const std::vector<std::string>& arguments, int port = 0) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            std::vector<std::string> args = {TAVO_BINARY_DIR "/tavo-headless"};
+            args.insert(args.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+        if (port == 0) return;
+        // The adapter listens once it has started: try for a while.
+        for (int i = 0; i < 100 && socket_ < 0; ++i) {
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                socket_ = s;
+                to_ = from_ = s;
+            } else {
+                close(s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    ~Client() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void Send(const std::string& command, Json arguments = Json::object()) {
+        const std::string text = dap::Frame({{"seq", ++seq_}, {"type", "request"}, {"command", command},
+                                             {"arguments", std::move(arguments)}});
+        ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
+    }
+    void SendRaw(const std::string& text) { ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size())); }
+
+    // The next message for which wanted holds (the others are kept in
+    // seen); null after 20 s or when the adapter has gone.
+    Json Until(const std::function<bool(const Json&)>& wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::string error;
+            while (std::optional<Json> m = reader_.Next(error)) {
+                seen.push_back(*m);
+                if (wanted(*m)) return *m;
+            }
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     end - std::chrono::steady_clock::now()).count());
+            pollfd p{from_, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0) return nullptr;
+            char buffer[65536];
+            const ssize_t n = read(from_, buffer, sizeof buffer);
+            if (n <= 0) return nullptr;
+            reader_.Feed(buffer, size_t(n));
+        }
+    }
+    Json Response(const std::string& command) {
+        return Until([&](const Json& m) { return m.value("type", "") == "response" && m.value("command", "") == command; });
+    }
+    Json Event(const std::string& name) {
+        return Until([&](const Json& m) { return m.value("type", "") == "event" && m.value("event", "") == name; });
+    }
+    // The exit status, once the adapter has ended (-1 after 20 s).
+    int Exit() {
+        for (int i = 0; i < 400; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    bool Connected() const { return pid_ > 0 && to_ >= 0; }
+
+    std::vector<Json> seen;
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1, socket_ = -1;
+    int seq_ = 0;
+    bool exited_ = false;
+    dap::MessageReader reader_;
+};
+
+uint16_t CodeOfLine(int line) {
+    debugger::SymbolTable symbols;
+    debugger::SymbolFileReport report;
+    std::string error;
+    EXPECT_TRUE(symbols.Load(Rom + ".cdb", report, error)) << error;
+    uint16_t address = 0;
+    for (const debugger::SourceLine& l : symbols.SourceLines())
+        if (l.line == line) address = l.address;
+    return address;
+}
+
+// Initialize and launch, then breakpoints and the end of the configuration.
+void Start(Client& c, const std::function<void()>& configure) {
+    ASSERT_TRUE(c.Connected());
+    c.Send("initialize", {{"adapterID", "tavo"}});
+    const Json capabilities = c.Response("initialize");
+    ASSERT_FALSE(capabilities.is_null());
+    EXPECT_TRUE(capabilities["body"].value("supportsDataBreakpoints", false));
+    EXPECT_TRUE(capabilities["body"].value("supportsDisassembleRequest", false));
+    EXPECT_FALSE(capabilities["body"].value("supportsStepBack", true));
+    c.Send("launch", {{"program", Rom + ".rom"}, {"symbols", {Rom + ".cdb"}}, {"args", {"-verbose", "0"}}});
+    ASSERT_TRUE(c.Response("launch").value("success", false));
+    ASSERT_FALSE(c.Event("initialized").is_null());
+    configure();
+    c.Send("configurationDone");
+    ASSERT_TRUE(c.Response("configurationDone").value("success", false));
+}
+
+Json TopFrame(Client& c) {
+    c.Send("stackTrace", {{"threadId", 1}});
+    const Json trace = c.Response("stackTrace");
+    return trace.is_null() ? Json() : trace["body"]["stackFrames"][0];
+}
+
+unsigned Address(const Json& reference) {
+    return unsigned(std::stoul(reference.get<std::string>(), nullptr, 16));
+}
+
+}  // namespace
+
+TEST(DebugAdapter, StepsWatchesAndReadsOverStandardInputAndOutput) {
+    const uint16_t line18 = CodeOfLine(18), line19 = CodeOfLine(19);
+    ASSERT_TRUE(line18 && line19);
+    Client c({"--dap", "-"});
+    Start(c, [&] {
+        c.Send("setBreakpoints", {{"source", {{"path", "/home/me/game/src/c_counter.c"}}},
+                                  {"breakpoints", {{{"line", 18}}}}});
+        const Json set = c.Response("setBreakpoints");
+        ASSERT_EQ(set["body"]["breakpoints"].size(), 1u);
+        EXPECT_TRUE(set["body"]["breakpoints"][0].value("verified", false));
+        EXPECT_EQ(Address(set["body"]["breakpoints"][0]["instructionReference"]), line18);
+    });
+    // The breakpoint on the C line, the frame on that line.
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "breakpoint");
+    Json frame = TopFrame(c);
+    EXPECT_EQ(frame.value("line", 0), 18);
+    EXPECT_EQ(frame["source"].value("name", ""), "c_counter.c");
+    EXPECT_EQ(Address(frame["instructionPointerReference"]), line18);
+    // next: the following line.
+    c.Send("next", {{"threadId", 1}});
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "step");
+    frame = TopFrame(c);
+    EXPECT_EQ(frame.value("line", 0), 19);
+    EXPECT_EQ(Address(frame["instructionPointerReference"]), line19);
+    // The registers, a global's value, and RAM.
+    c.Send("variables", {{"variablesReference", 1}});
+    bool pcShown = false;
+    const Json registers = c.Response("variables");
+    for (const Json& v : registers["body"]["variables"])
+        pcShown |= v.value("name", "") == "PC" && Address(v["value"]) == line19;
+    EXPECT_TRUE(pcShown);
+    c.Send("readMemory", {{"memoryReference", "0xC000"}, {"count", 3}});
+    std::string ram;
+    ASSERT_TRUE(dap::DecodeBase64(c.Response("readMemory")["body"].value("data", ""), ram));
+    ASSERT_EQ(ram.size(), 3u);
+    EXPECT_GE(uint8_t(ram[0]), 1);   // frames counted
+    c.Send("evaluate", {{"expression", "peek16(_total)"}});
+    const unsigned total = uint8_t(ram[1]) | uint8_t(ram[2]) << 8;
+    char result[32];
+    std::snprintf(result, sizeof result, "%u (0x%X)", total, total);
+    EXPECT_EQ(c.Response("evaluate")["body"].value("result", ""), result);
+    // A write through the adapter lands in RAM.
+    c.Send("writeMemory", {{"memoryReference", "0xC000"}, {"data", dap::EncodeBase64("\x40")}});
+    EXPECT_EQ(c.Response("writeMemory")["body"].value("bytesWritten", 0), 1);
+    c.Send("readMemory", {{"memoryReference", "0xC000"}, {"count", 1}});
+    EXPECT_EQ(c.Response("readMemory")["body"].value("data", ""), dap::EncodeBase64("\x40"));
+    // The disassembly runs on into the program counter.
+    c.Send("disassemble", {{"memoryReference", "0x4034"}, {"instructionOffset", -2}, {"instructionCount", 4}});
+    const Json listing = c.Response("disassemble")["body"]["instructions"];
+    ASSERT_EQ(listing.size(), 4u);
+    EXPECT_EQ(Address(listing[2]["address"]), line19);
+    // A data breakpoint on the total instead of the line: it stops after the
+    // instruction of line 18 that writes it, which the description names.
+    c.Send("setBreakpoints", {{"source", {{"name", "c_counter.c"}}}, {"breakpoints", Json::array()}});
+    c.Response("setBreakpoints");
+    c.Send("dataBreakpointInfo", {{"name", "_total"}});
+    const std::string id = c.Response("dataBreakpointInfo")["body"].value("dataId", "");
+    EXPECT_EQ(id, "0xC001");
+    c.Send("setDataBreakpoints", {{"breakpoints", {{{"dataId", id}, {"accessType", "write"}}}}});
+    EXPECT_TRUE(c.Response("setDataBreakpoints")["body"]["breakpoints"][0].value("verified", false));
+    c.Send("continue", {{"threadId", 1}});
+    const Json hit = c.Event("stopped");
+    EXPECT_EQ(hit["body"].value("reason", ""), "data breakpoint");
+    const std::string description = hit["body"].value("description", "");
+    const size_t at = description.find(" PC=");
+    ASSERT_NE(at, std::string::npos) << description;
+    const unsigned writer = unsigned(std::stoul(description.substr(at + 4, 4), nullptr, 16));
+    EXPECT_GE(writer, line18) << description;
+    EXPECT_LT(writer, line19) << description;
+    // Running, then paused.
+    c.Send("setDataBreakpoints", {{"breakpoints", Json::array()}});
+    c.Response("setDataBreakpoints");
+    c.Send("continue", {{"threadId", 1}});
+    c.Response("continue");
+    c.Send("pause", {{"threadId", 1}});
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "pause");
+    c.Send("disconnect");
+    EXPECT_FALSE(c.Event("terminated").is_null());
+    EXPECT_EQ(c.Exit(), 0);
+}
+
+// The same adapter on a loopback socket: an instruction breakpoint on
+// count() stops there; the session ends when the client goes.
+TEST(DebugAdapter, ServesAClientOnALoopbackSocket) {
+    const uint16_t count = CodeOfLine(17);
+    // A port that is free now.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    close(probe);
+    Client c({"--dap", std::to_string(port)}, port);
+    Start(c, [&] {
+        char reference[8];
+        std::snprintf(reference, sizeof reference, "0x%04X", count);
+        c.Send("setInstructionBreakpoints", {{"breakpoints", {{{"instructionReference", reference}}}}});
+        EXPECT_TRUE(c.Response("setInstructionBreakpoints")["body"]["breakpoints"][0].value("verified", false));
+    });
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "breakpoint");
+    EXPECT_EQ(Address(TopFrame(c)["instructionPointerReference"]), count);
+    c.Send("disconnect");
+    EXPECT_FALSE(c.Event("terminated").is_null());
+    EXPECT_EQ(c.Exit(), 0);
+}
+
+// What arrives is checked before it is trusted: a broken stream ends the
+// session, cleanly.
+TEST(DebugAdapter, EndsOnABrokenStream) {
+    for (const std::string& text : {std::string("Content-Length: 99999999999\r\n\r\n{}"),
+                                    std::string("Content-Length: 5\r\n\r\nhello"),
+                                    std::string("no header at all\r\n\r\n"),
+                                    std::string(8192, 'x')}) {
+        Client c({"--dap", "-"});
+        ASSERT_TRUE(c.Connected());
+        c.SendRaw(text);
+        EXPECT_EQ(c.Exit(), 0) << text.substr(0, 40);
+    }
+}
