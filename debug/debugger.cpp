@@ -5,13 +5,20 @@
 #include <vector>
 
 #include "debug/debug_session.h"
+#include "debug/debugger_runtime.h"
 #include "debug/disassembler.h"
 #include "debug/machine_context.h"
+#include "debug/time_travel.h"
 #include "machine/cartridge.h"
 #include "machine/io_ports.h"
 #include "machine/machine.h"
 
 namespace debugger {
+
+Runtime& RuntimeOf(DebugSession& s) {
+    if (!s.runtime) s.runtime = std::make_unique<Runtime>();
+    return *s.runtime;
+}
 
 namespace {
 
@@ -34,34 +41,8 @@ bool RunsAsAWhole(const uint8_t* bytes) {
 
 }  // namespace
 
-struct Runtime {
-    Machine* machine = nullptr;
-    std::vector<uint8_t> codeMarks = std::vector<uint8_t>(0x10000);
-    std::vector<uint8_t> memoryMarks = std::vector<uint8_t>(0x10000);
-    std::vector<uint8_t> portMarks = std::vector<uint8_t>(0x100);
-    Z80Check check;
-    Z80Watch watch;
-    VramWatch vram;
-    Z80Bus plainBus;   // the bus's port entries while the ports are watched
-    bool portsWatched = false;
-    Motion motion = Motion::Run;
-    uint64_t argument = 0;
-    uint16_t stackLevel = 0;   // SP when stepping over or out began
-    uint64_t started = 0;      // instructions started since the run resumed
-    bool resuming = false;
-    uint16_t resumePc = 0;
-    bool lastWasReturn = false;
-    bool stopPending = false;
-    bool stopsAtHits = false;
-    StopReason stop = StopReason::None;
-};
 
 namespace {
-
-Runtime& RuntimeOf(DebugSession& s) {
-    if (!s.runtime) s.runtime = std::make_unique<Runtime>();
-    return *s.runtime;
-}
 
 void Print(DebugSession& s, const std::string& line) {
     if (s.print) {
@@ -83,6 +64,7 @@ bool Stop(Runtime& rt, StopReason why) {
 
 // Whether the motion is done before the instruction at pc.
 bool MotionDone(Runtime& rt, const Machine& m, uint16_t pc) {
+    if (rt.motion == Motion::ToPosition) return m.cpu.InstructionCount >= rt.argument;
     if (rt.started == 0) return false;
     const uint16_t sp = m.cpu.regs.SP.w;
     switch (rt.motion) {
@@ -94,13 +76,27 @@ bool MotionDone(Runtime& rt, const Machine& m, uint16_t pc) {
     }
 }
 
-// The breakpoints at pc that hold now: a line each, and whether one stops.
+// A position a run that looks back has found, below the one it looks back from.
+void Found(TimeTravel& t, uint64_t position, uint16_t pc, StopReason reason) {
+    if (position >= t.until) return;
+    t.found = true;
+    t.position = position;
+    t.pc = pc;
+    t.reason = reason;
+}
+
+// The breakpoints at pc that hold now: a line each (or, looking back, the
+// position noted), and whether one stops.
 bool BreakpointsHit(DebugSession& s, Runtime& rt, const Machine& m, uint16_t pc) {
     bool stops = false;
     for (const Breakpoint& b : s.breakpoints) {
         if (b.address != pc) continue;
         if (b.bank != SymbolTable::AnyBank && MappedSegment(m, pc) != b.bank) continue;
         if (!Holds(b.condition, m)) continue;
+        if (rt.travel.recording) {
+            Found(rt.travel, m.cpu.InstructionCount, pc, StopReason::Breakpoint);
+            continue;
+        }
         Print(s, BreakLine(m, b.where));
         stops = stops || rt.stopsAtHits;
     }
@@ -117,14 +113,18 @@ bool Before(void* context, uint16_t pc) {
         rt.stopPending = false;
         return Stop(rt, StopReason::Watchpoint);
     }
-    if (s.until && !s.untilHeld && Holds(s.until, m)) {
+    if (rt.travel.recording && rt.travel.everyPosition)
+        Found(rt.travel, m.cpu.InstructionCount, pc, StopReason::Step);
+    if (s.until && !s.untilHeld && !rt.travel.recording && Holds(s.until, m)) {
         s.untilHeld = true;
         s.heldAtFrame = CurrentFrame(m);
         m.cpu.RunFlag = 0;
         return Stop(rt, StopReason::Until);
     }
     if (rt.motion != Motion::Run && MotionDone(rt, m, pc)) return Stop(rt, StopReason::Step);
-    if ((rt.codeMarks[pc] & MarkBreak) && !resumed && BreakpointsHit(s, rt, m, pc))
+    // A run that looks back starts from a snapshot, where no stop was.
+    const bool skipBreak = resumed && !rt.travel.recording;
+    if ((rt.codeMarks[pc] & MarkBreak) && !skipBreak && BreakpointsHit(s, rt, m, pc))
         return Stop(rt, StopReason::Breakpoint);
     if (rt.motion == Motion::StepOut) {
         const MachineContext peek(m);
@@ -153,6 +153,13 @@ void WatchHit(Machine& m, WatchKind kind, uint32_t address, uint8_t value) {
     Runtime& rt = *s.runtime;
     for (const Watchpoint& w : s.watchpoints) {
         if (w.kind != kind || address < w.from || address > w.to || !Holds(w.condition, m)) continue;
+        if (rt.travel.recording) {
+            // The instruction is under way: the run stops after it, where
+            // the count already holds it.
+            if (!rt.travel.everyPosition)
+                Found(rt.travel, m.cpu.InstructionCount, m.cpu.CheckedPc, StopReason::Watchpoint);
+            continue;
+        }
         Print(s, WatchLine(m, w, m.cpu.CheckedPc, address, value));
         if (rt.stopsAtHits) {
             rt.stopPending = true;
@@ -286,8 +293,10 @@ void RunChecked(Machine& m, Z80SliceEnd sliceEnd, void* context, Z80SkipQuietSli
 
 void CheckSliceEnd(Machine& m) {
     DebugSession& s = *m.debug;
-    if (!s.runtime || s.runtime->motion != Motion::Frames) return;
+    if (!s.runtime) return;
     Runtime& rt = *s.runtime;
+    if (rt.travel.enabled) KeepTimeSnapshot(m);
+    if (rt.motion != Motion::Frames) return;
     if (m.host.FrameEvents < rt.argument) return;
     rt.stop = StopReason::Step;
     m.cpu.RunFlag = 0;

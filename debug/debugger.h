@@ -30,6 +30,7 @@ enum class Motion : uint8_t {
     RunTo,          // until the program counter reaches an address
     Instructions,   // N instructions
     Frames,         // until N frames have ended
+    ToPosition,     // until the count of instructions reaches N (going back in time)
 };
 
 enum class StopReason : uint8_t { None, Breakpoint, Watchpoint, Step, Until };

@@ -11,6 +11,7 @@
 #include "debug/machine_context.h"
 #include "debug/memory_views.h"
 #include "debug/numbers.h"
+#include "debug/time_travel.h"
 #include "machine/machine.h"
 
 namespace dap {
@@ -131,7 +132,7 @@ void Adapter::Initialize(const Json& request) {
              {"supportsSteppingGranularity", true},
              {"supportsEvaluateForHovers", true},
              {"supportsTerminateRequest", true},
-             {"supportsStepBack", false}});
+             {"supportsStepBack", true}});
 }
 
 bool Adapter::LaunchRequest(const Json& request) {
@@ -173,7 +174,8 @@ Next Adapter::BeforeLaunch(const Json& request) {
     return Next::Wait;
 }
 
-void Adapter::Started(Machine&) {
+void Adapter::Started(Machine& m) {
+    debugger::EnableTimeTravel(m, true);
     Event("initialized");
 }
 
@@ -352,6 +354,28 @@ void Adapter::Step(Machine& m, const Json& request, bool into) {
     Respond(request, true);
 }
 
+// Back in time; the machine stays stopped, where it now stands.
+void Adapter::Back(Machine& m, const Json& request, bool oneInstruction) {
+    std::string error;
+    const debugger::TravelResult back =
+        oneInstruction ? debugger::StepBack(m, error) : debugger::ReverseContinue(m, error);
+    if (!error.empty()) {
+        Respond(request, false, {}, std::string(oneInstruction ? "stepBack: " : "reverseContinue: ") + error);
+        return;
+    }
+    Respond(request, true);
+    lineStep_ = {};
+    if (!back.moved) {
+        TellStop(m, "step", "nothing earlier within the last minute");
+        return;
+    }
+    switch (debugger::LastStop(session_)) {
+    case debugger::StopReason::Breakpoint: TellStop(m, "breakpoint"); break;
+    case debugger::StopReason::Watchpoint: TellStop(m, "data breakpoint", "back to the access by PC=" + Hex(back.hitPc, 4).substr(2)); break;
+    default: TellStop(m, "step"); break;
+    }
+}
+
 // ---- What a stopped machine shows ----
 
 // Of several lines whose code starts at one address (a function's opening
@@ -500,6 +524,9 @@ void Adapter::WriteMemory(Machine& m, const Json& request) {
         Respond(request, false, {}, "writeMemory: no RAM there");
         return;
     }
+    // No run from an earlier snapshot comes to this memory: the way back
+    // starts here now.
+    if (written > 0) debugger::EnableTimeTravel(m, true);
     Respond(request, true, {{"offset", 0}, {"bytesWritten", written}});
 }
 
@@ -579,6 +606,8 @@ Next Adapter::Serve(Machine& m, const Json& request, bool stopped) {
         debugger::SetMotion(m, debugger::Motion::StepOut);
         Respond(request, true);
         return Next::Run;
+    } else if (command == "stepBack" || command == "reverseContinue") {
+        Back(m, request, command == "stepBack");
     } else if (command == "stackTrace") StackTrace(m, request);
     else if (command == "scopes") Scopes(request);
     else if (command == "variables") Variables(m, request);

@@ -13,6 +13,7 @@
 // Stepping by line (next, stepIn) runs instructions until the program
 // counter is at the start of another line; by instruction when the editor
 // asks for instruction granularity or the program has no source lines.
+// stepBack and reverseContinue go back in time (debug/time_travel.h).
 #pragma once
 #include <functional>
 #include <map>
@@ -98,6 +99,7 @@ private:
     void TellStop(Machine& m, const std::string& reason, const std::string& description = "");
     Next Resume(Machine& m, const Json& request, debugger::Motion motion);
     void Step(Machine& m, const Json& request, bool into);
+    void Back(Machine& m, const Json& request, bool oneInstruction);
 
     void Initialize(const Json& request);
     bool LaunchRequest(const Json& request);

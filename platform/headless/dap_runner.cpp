@@ -14,6 +14,7 @@
 #include "app/entry.h"
 #include "debug/dap/dap_adapter.h"
 #include "debug/numbers.h"
+#include "debug/time_travel.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
@@ -102,6 +103,7 @@ bool BeforeRun(void* context, Machine& m) {
 void OnFrame(void* context, Machine& m) {
     Session& s = *static_cast<Session*>(context);
     s.host.clock += ClockRate / uint64_t(m.options.ifreq);
+    if (debugger::Travelling(s.adapter.Session())) return;
     while (const std::optional<dap::Json> request = s.channel.Receive(false)) {
         if (s.adapter.Serve(m, *request, false) == dap::Next::End) s.ended = true;
     }

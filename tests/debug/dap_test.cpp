@@ -153,7 +153,7 @@ void Start(Client& c, const std::function<void()>& configure) {
     ASSERT_FALSE(capabilities.is_null());
     EXPECT_TRUE(capabilities["body"].value("supportsDataBreakpoints", false));
     EXPECT_TRUE(capabilities["body"].value("supportsDisassembleRequest", false));
-    EXPECT_FALSE(capabilities["body"].value("supportsStepBack", true));
+    EXPECT_TRUE(capabilities["body"].value("supportsStepBack", false));
     c.Send("launch", {{"program", Rom + ".rom"}, {"symbols", {Rom + ".cdb"}}, {"args", {"-verbose", "0"}}});
     ASSERT_TRUE(c.Response("launch").value("success", false));
     ASSERT_FALSE(c.Event("initialized").is_null());
@@ -166,6 +166,15 @@ Json TopFrame(Client& c) {
     c.Send("stackTrace", {{"threadId", 1}});
     const Json trace = c.Response("stackTrace");
     return trace.is_null() ? Json() : trace["body"]["stackFrames"][0];
+}
+
+// The registers' scope as names and values.
+Json Registers(Client& c) {
+    c.Send("variables", {{"variablesReference", 1}});
+    Json values = Json::object();
+    const Json response = c.Response("variables");
+    for (const Json& v : response["body"]["variables"]) values[v.value("name", "")] = v.value("value", "");
+    return values;
 }
 
 unsigned Address(const Json& reference) {
@@ -243,6 +252,24 @@ TEST(DebugAdapter, StepsWatchesAndReadsOverStandardInputAndOutput) {
     const unsigned writer = unsigned(std::stoul(description.substr(at + 4, 4), nullptr, 16));
     EXPECT_GE(writer, line18) << description;
     EXPECT_LT(writer, line19) << description;
+    // Back in time: from the next frame's write back to this one, with the
+    // registers it had; a step forward and a step back come to the same.
+    const Json atHit = Registers(c);
+    c.Send("continue", {{"threadId", 1}});
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "data breakpoint");
+    EXPECT_NE(Registers(c), atHit);
+    c.Send("reverseContinue", {{"threadId", 1}});
+    const Json back = c.Event("stopped");
+    EXPECT_EQ(back["body"].value("reason", ""), "data breakpoint");
+    EXPECT_NE(back["body"].value("description", "").find(description.substr(at + 4, 4)), std::string::npos)
+        << back.dump();
+    EXPECT_EQ(Registers(c), atHit);
+    c.Send("stepIn", {{"threadId", 1}, {"granularity", "instruction"}});
+    c.Event("stopped");
+    EXPECT_NE(Registers(c), atHit);
+    c.Send("stepBack", {{"threadId", 1}});
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "step");
+    EXPECT_EQ(Registers(c), atHit);
     // Running, then paused.
     c.Send("setDataBreakpoints", {{"breakpoints", Json::array()}});
     c.Response("setDataBreakpoints");

@@ -13,6 +13,7 @@
 
 #include "debug/debug_session.h"
 #include "debug/machine_context.h"
+#include "debug/time_travel.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "tests/support/machine_run.h"
@@ -274,4 +275,71 @@ TEST(Debugger, ProfileAccountsForEveryCycle) {
     EXPECT_GT(cyclesOf("intro"), 0);
     EXPECT_GT(cyclesOf("add_points"), 0);
     EXPECT_GT(cyclesOf("elsewhere"), 0);
+}
+
+// Back in time on the C cartridge after 60 seconds: the last write of the
+// total found by running again from the snapshots is the one the forward
+// run's last watch line shows (the same instruction, the same frame); a
+// step back after a step forward returns to the same registers.
+TEST(TimeTravel, BackToTheLastWriteAsTheForwardRunSawIt) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    DebugSession s;
+    std::string error, notice;
+    ASSERT_TRUE(LoadSymbols(s, TAVO_TEST_ROM_DIR "/c_counter.cdb", error, notice)) << error;
+    s.watchpoints.emplace_back();
+    ASSERT_TRUE(debugger::ParseWatchpoint("write:_total", s.symbols, s.watchpoints.back(), error));
+    struct Hit {
+        uint64_t frame;
+        unsigned pc;
+    };
+    std::vector<Hit> forward;
+    s.print = [&](const std::string& line) {
+        unsigned long long frame = 0;
+        unsigned pc = 0;
+        const size_t at = line.find(" frame ");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " frame %llu PC=%x", &frame, &pc), 2) << line;
+        forward.push_back({frame, pc});
+    };
+    int stops = 0;
+    debugger::TravelResult back;
+    uint64_t backFrame = 0;
+    Z80Cpu atBack{}, stepped{}, steppedBack{};
+    MachineRun run;
+    run.arguments = {"-verbose", "0", TAVO_TEST_ROM_DIR "/c_counter.rom"};
+    run.frames = 4000;
+    run.debug = &s;
+    run.beforeRun = [&](Machine& m) {
+        debugger::EnableTimeTravel(m, true);
+        debugger::SetMotion(m, Motion::Frames, 3000);
+        return true;
+    };
+    run.atDebugStop = [&](Machine& m) {
+        ++stops;
+        if (stops == 1) {
+            back = debugger::ReverseContinue(m, error);
+            backFrame = debugger::CurrentFrame(m);
+            atBack = m.cpu.regs;
+            debugger::SetMotion(m, Motion::StepInto);
+            return true;
+        }
+        stepped = m.cpu.regs;
+        debugger::StepBack(m, error);
+        steppedBack = m.cpu.regs;
+        return false;
+    };
+    RunMachine(run);
+    ASSERT_EQ(stops, 2);
+    EXPECT_EQ(error, "");
+    ASSERT_GT(forward.size(), 1000u);   // a write a frame, and main's first
+    ASSERT_TRUE(back.moved);
+    EXPECT_EQ(debugger::LastStop(s), StopReason::Step);   // the step back's
+    EXPECT_EQ(back.hitPc, forward.back().pc);
+    EXPECT_EQ(backFrame, forward.back().frame);
+    EXPECT_NE(stepped.PC.w, atBack.PC.w);
+    EXPECT_EQ(steppedBack.PC.w, atBack.PC.w);
+    EXPECT_EQ(steppedBack.AF.w, atBack.AF.w);
+    EXPECT_EQ(steppedBack.HL.w, atBack.HL.w);
+    EXPECT_EQ(steppedBack.SP.w, atBack.SP.w);
+    EXPECT_EQ(steppedBack.RCounter, atBack.RCounter);
 }
