@@ -49,6 +49,8 @@ struct RunHooks {
     bool sliceEndsOneByOne = false;
     // A debugging run's requests, looked at by the machine while it runs.
     DebugSession* debug = nullptr;
+    // The machine starts without the start prompt (an editor drives it).
+    bool startAtOnce = false;
     // When the debugger stopped the run (a step done, a breakpoint or
     // watchpoint that stops): true runs on from there, false ends the run.
     // Without it such a stop ends the run.

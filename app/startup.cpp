@@ -200,6 +200,7 @@ void CloseStreams(Machine& m) {
 // host that cannot deliver keys at all starts at once.
 bool WaitForStartKey(Machine& m) {
     std::fflush(stdout);
+    if (m.hooks && m.hooks->startAtOnce) return !StopRequested();
     std::fprintf(stderr, "Press ESC to cancel, or any other key to start MSX emulation...\n");
     if (!m.platform || !m.platform->ReadScanCodes) return !StopRequested();
     ShowStartPromptInWindow(m);

@@ -18,8 +18,8 @@
 #include "debug/junit_report.h"
 #include "host/host.h"
 #include "machine/machine.h"
+#include "platform/dap_runner.h"
 #include "platform/headless/automation.h"
-#include "platform/headless/dap_runner.h"
 #include "platform/headless/headless_platform.h"
 #include "state/machine_state.h"
 #include "state/replay.h"
@@ -353,6 +353,20 @@ bool PrepareDebugging(Runner& r) {
     return true;
 }
 
+// --dap: the launch request's machine, unpaced as automation runs, its
+// start prompt answered; standard input is the client's, not the menu's.
+int ServeDebugAdapter(Runner& r) {
+    InitHeadlessHost(r.host);
+    r.host.scanCodes.assign(r.automation.startKeys.begin(), r.automation.startKeys.end());
+    r.host.consoleScripted = true;
+    DapHost host;
+    host.leadingArguments = {"tavo-headless", "-sync", "0", "-uperiod", "1"};
+    host.frame = [](void* context, Machine& m) { AdvanceClock(*static_cast<Runner*>(context), m); };
+    host.context = &r;
+    host.framesUnseen = true;
+    return RunDebugAdapter(r.automation.dap, r.host.platform, host);
+}
+
 bool ReadReplay(Runner& r) {
     const std::string& file = r.automation.replay;
     std::string error;
@@ -373,7 +387,7 @@ bool ReadReplay(Runner& r) {
 int main(int argc, char** argv) {
     static Runner runner;
     if (!ParseAutomation(argc, argv, runner.automation)) return 1;
-    if (!runner.automation.dap.empty()) return RunDebugAdapter(runner.automation.dap, runner.automation.startKeys);
+    if (!runner.automation.dap.empty()) return ServeDebugAdapter(runner);
     if (!runner.automation.loadState.empty() && !ReadLoadState(runner)) return 1;
     if (!runner.automation.replay.empty() && !ReadReplay(runner)) return 1;
     if (!PrepareDebugging(runner)) return 1;

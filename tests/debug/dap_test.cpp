@@ -3,136 +3,21 @@
 // editor drives it: over standard input and output and over a loopback
 // socket, on the C cartridge built by sdcc (count(): frames++ on line 17,
 // total += frames on line 18, once a frame).
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "debug/dap/dap_messages.h"
 #include "debug/symbols.h"
+#include "tests/support/dap_client.h"
 
 using dap::Json;
 
 namespace {
 
 const std::string Rom = TAVO_TEST_ROM_DIR "/c_counter";
-
-class Client {
-public:
-    // Starts tavo-headless with these arguments; with a port, connects to it.
-    explicit Client(const std::vector<std::string>& arguments, int port = 0) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            std::vector<std::string> args = {TAVO_BINARY_DIR "/tavo-headless"};
-            args.insert(args.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        if (port == 0) return;
-        // The adapter listens once it has started: try for a while.
-        for (int i = 0; i < 100 && socket_ < 0; ++i) {
-            const int s = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(uint16_t(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-                socket_ = s;
-                to_ = from_ = s;
-            } else {
-                close(s);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-    }
-    ~Client() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void Send(const std::string& command, Json arguments = Json::object()) {
-        const std::string text = dap::Frame({{"seq", ++seq_}, {"type", "request"}, {"command", command},
-                                             {"arguments", std::move(arguments)}});
-        ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size()));
-    }
-    void SendRaw(const std::string& text) { ASSERT_EQ(write(to_, text.data(), text.size()), ssize_t(text.size())); }
-
-    // The next message for which wanted holds (the others are kept in
-    // seen); null after 20 s or when the adapter has gone.
-    Json Until(const std::function<bool(const Json&)>& wanted) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            std::string error;
-            while (std::optional<Json> m = reader_.Next(error)) {
-                seen.push_back(*m);
-                if (wanted(*m)) return *m;
-            }
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     end - std::chrono::steady_clock::now()).count());
-            pollfd p{from_, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, left) <= 0) return nullptr;
-            char buffer[65536];
-            const ssize_t n = read(from_, buffer, sizeof buffer);
-            if (n <= 0) return nullptr;
-            reader_.Feed(buffer, size_t(n));
-        }
-    }
-    Json Response(const std::string& command) {
-        return Until([&](const Json& m) { return m.value("type", "") == "response" && m.value("command", "") == command; });
-    }
-    Json Event(const std::string& name) {
-        return Until([&](const Json& m) { return m.value("type", "") == "event" && m.value("event", "") == name; });
-    }
-    // The exit status, once the adapter has ended (-1 after 20 s).
-    int Exit() {
-        for (int i = 0; i < 400; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-    bool Connected() const { return pid_ > 0 && to_ >= 0; }
-
-    std::vector<Json> seen;
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1, socket_ = -1;
-    int seq_ = 0;
-    bool exited_ = false;
-    dap::MessageReader reader_;
-};
 
 uint16_t CodeOfLine(int line) {
     debugger::SymbolTable symbols;
@@ -146,7 +31,7 @@ uint16_t CodeOfLine(int line) {
 }
 
 // Initialize and launch, then breakpoints and the end of the configuration.
-void Start(Client& c, const std::function<void()>& configure) {
+void Start(DapClient& c, const std::function<void()>& configure) {
     ASSERT_TRUE(c.Connected());
     c.Send("initialize", {{"adapterID", "tavo"}});
     const Json capabilities = c.Response("initialize");
@@ -162,14 +47,14 @@ void Start(Client& c, const std::function<void()>& configure) {
     ASSERT_TRUE(c.Response("configurationDone").value("success", false));
 }
 
-Json TopFrame(Client& c) {
+Json TopFrame(DapClient& c) {
     c.Send("stackTrace", {{"threadId", 1}});
     const Json trace = c.Response("stackTrace");
     return trace.is_null() ? Json() : trace["body"]["stackFrames"][0];
 }
 
 // The registers' scope as names and values.
-Json Registers(Client& c) {
+Json Registers(DapClient& c) {
     c.Send("variables", {{"variablesReference", 1}});
     Json values = Json::object();
     const Json response = c.Response("variables");
@@ -186,7 +71,7 @@ unsigned Address(const Json& reference) {
 TEST(DebugAdapter, StepsWatchesAndReadsOverStandardInputAndOutput) {
     const uint16_t line18 = CodeOfLine(18), line19 = CodeOfLine(19);
     ASSERT_TRUE(line18 && line19);
-    Client c({"--dap", "-"});
+    DapClient c({"--dap", "-"});
     Start(c, [&] {
         c.Send("setBreakpoints", {{"source", {{"path", "/home/me/game/src/c_counter.c"}}},
                                   {"breakpoints", {{{"line", 18}}}}});
@@ -286,17 +171,9 @@ TEST(DebugAdapter, StepsWatchesAndReadsOverStandardInputAndOutput) {
 // count() stops there; the session ends when the client goes.
 TEST(DebugAdapter, ServesAClientOnALoopbackSocket) {
     const uint16_t count = CodeOfLine(17);
-    // A port that is free now.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    close(probe);
-    Client c({"--dap", std::to_string(port)}, port);
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    DapClient c({"--dap", std::to_string(port)}, port);
     Start(c, [&] {
         char reference[8];
         std::snprintf(reference, sizeof reference, "0x%04X", count);
@@ -317,7 +194,7 @@ TEST(DebugAdapter, EndsOnABrokenStream) {
                                     std::string("Content-Length: 5\r\n\r\nhello"),
                                     std::string("no header at all\r\n\r\n"),
                                     std::string(8192, 'x')}) {
-        Client c({"--dap", "-"});
+        DapClient c({"--dap", "-"});
         ASSERT_TRUE(c.Connected());
         c.SendRaw(text);
         EXPECT_EQ(c.Exit(), 0) << text.substr(0, 40);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/headless/dap_runner.h"
+#include "platform/dap_runner.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,11 +17,13 @@
 #include "debug/time_travel.h"
 #include "host/host.h"
 #include "machine/machine.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/platform.h"
+#include "storage/temporary_files.h"
 
 namespace {
 
-constexpr uint64_t ClockRate = 1193182;
+// How often a stopped session looks at the host's input, in milliseconds.
+constexpr int IdleMs = 10;
 
 // The adapter's end of the conversation: messages in from one descriptor,
 // out through another.
@@ -41,9 +43,10 @@ struct Channel {
         }
     }
 
-    // The next request: waiting for it when wait is set, else only what has
-    // come. Nothing when none came, or when the client has gone (closed).
-    std::optional<dap::Json> Receive(bool wait) {
+    // The next request: waiting for it (up to waitMs, -1: for ever), else
+    // only what has come. Nothing when none came, or when the client has
+    // gone (closed).
+    std::optional<dap::Json> Receive(int waitMs) {
         for (;;) {
             std::string error;
             if (std::optional<dap::Json> message = reader.Next(error)) return message;
@@ -53,7 +56,7 @@ struct Channel {
             }
             if (closed) return std::nullopt;
             pollfd p{in, POLLIN, 0};
-            const int ready = poll(&p, 1, wait ? -1 : 0);
+            const int ready = poll(&p, 1, waitMs);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return std::nullopt;
             char buffer[65536];
@@ -71,17 +74,31 @@ struct Channel {
 struct Session {
     Channel channel;
     dap::Adapter adapter{[this](const dap::Json& message) { channel.Send(message); }};
-    HeadlessHost host;
+    Platform* platform = nullptr;
+    DapHost host;
     bool ended = false;   // disconnected, or the client has gone
 };
+
+// The host's input while the machine stands: read and let go (a window
+// redraws and answers its window manager); a stop request ends the session.
+void KeepHostAlive(Session& s) {
+    Platform& p = *s.platform;
+    if (p.ReadScanCodes) {
+        uint8_t codes[64];
+        while (p.ReadScanCodes(p.context, codes, 64) > 0) {
+        }
+    }
+    if (StopRequested()) s.ended = true;
+}
 
 // Serves requests until one runs the machine on (true) or ends the session.
 bool ServeUntilRun(Session& s, Machine& m) {
     while (!s.ended) {
-        const std::optional<dap::Json> request = s.channel.Receive(true);
+        const std::optional<dap::Json> request = s.channel.Receive(IdleMs);
         if (!request) {
-            s.ended = true;
-            break;
+            if (s.channel.closed) s.ended = true;
+            else KeepHostAlive(s);
+            continue;
         }
         const dap::Next next = s.adapter.Serve(m, *request, true);
         if (next == dap::Next::Run) return true;
@@ -102,9 +119,9 @@ bool BeforeRun(void* context, Machine& m) {
 // Between frames: the requests that came while the machine runs.
 void OnFrame(void* context, Machine& m) {
     Session& s = *static_cast<Session*>(context);
-    s.host.clock += ClockRate / uint64_t(m.options.ifreq);
+    if (s.host.frame) s.host.frame(s.host.context, m);
     if (debugger::Travelling(s.adapter.Session())) return;
-    while (const std::optional<dap::Json> request = s.channel.Receive(false)) {
+    while (const std::optional<dap::Json> request = s.channel.Receive(0)) {
         if (s.adapter.Serve(m, *request, false) == dap::Next::End) s.ended = true;
     }
     if (s.channel.closed) s.ended = true;
@@ -120,8 +137,8 @@ bool OnDebugStop(void* context, Machine& m) {
 // The transport: standard input and output, standard output kept for the
 // messages alone (what the emulator prints goes to standard error); or the
 // first client of a loopback socket.
-bool OpenChannel(const std::string& where, Channel& c) {
-    if (where == "-") {
+bool OpenChannel(const std::string& where, bool standardStreams, Channel& c) {
+    if (where == "-" && standardStreams) {
         c.in = dup(0);
         c.out = dup(1);
         dup2(2, 1);
@@ -129,7 +146,7 @@ bool OpenChannel(const std::string& where, Channel& c) {
     }
     uint32_t port = 0;
     if (!debugger::ParseDecimal(where, 65535, port) || port == 0) {
-        std::fprintf(stderr, "--dap %s: not - or a port number (1-65535)\n", where.c_str());
+        std::fprintf(stderr, "--dap %s: not %sa port number (1-65535)\n", where.c_str(), standardStreams ? "- or " : "");
         return false;
     }
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -156,37 +173,37 @@ bool OpenChannel(const std::string& where, Channel& c) {
 
 }  // namespace
 
-int RunDebugAdapter(const std::string& where, const std::vector<uint8_t>& startKeys) {
+int RunDebugAdapter(const std::string& where, Platform& platform, const DapHost& host) {
     static Session s;
-    if (!OpenChannel(where, s.channel)) return ExitCannotStart;
+    s.platform = &platform;
+    s.host = host;
+    if (!OpenChannel(where, host.standardStreams, s.channel)) return ExitCannotStart;
     // Up to the launch.
     for (;;) {
-        const std::optional<dap::Json> request = s.channel.Receive(true);
+        const std::optional<dap::Json> request = s.channel.Receive(-1);
         if (!request) return ExitCompleted;
         const dap::Next next = s.adapter.BeforeLaunch(*request);
         if (next == dap::Next::End) return ExitCompleted;
         if (next == dap::Next::Run) break;
     }
     const dap::Launch& launch = s.adapter.LaunchArguments();
-    std::vector<std::string> arguments = {"tavo-headless", "-sync", "0", "-uperiod", "1"};
+    std::vector<std::string> arguments = host.leadingArguments;
     arguments.insert(arguments.end(), launch.args.begin(), launch.args.end());
     arguments.push_back(launch.program);
 
-    InitHeadlessHost(s.host);
-    s.host.scanCodes.assign(startKeys.begin(), startKeys.end());
-    s.host.consoleScripted = true;   // standard input is the client's
     RunHooks hooks;
     hooks.context = &s;
     hooks.onFrame = OnFrame;
     hooks.beforeRun = BeforeRun;
     hooks.onDebugStop = OnDebugStop;
-    hooks.framesUnseen = true;
     hooks.missingCartridgeFails = true;
+    hooks.framesUnseen = host.framesUnseen;
+    hooks.startAtOnce = true;
     hooks.debug = &s.adapter.Session();
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = TavoMain(int(argv.size()) - 1, argv.data(), s.host.platform, &hooks);
+    const int status = TavoMain(int(argv.size()) - 1, argv.data(), platform, &hooks);
     s.adapter.Ended(status);
     return status;
 }
