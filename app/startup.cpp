@@ -119,13 +119,22 @@ std::string DirectoryOf(const char* path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// After the debugger stopped the run, whoever debugs says whether it goes on.
+// After the debugger stopped the run, whoever debugs says whether it goes
+// on: the runner's hook, or the window's debugger.
 bool DebuggerRunsOn(Machine& m) {
     using debugger::StopReason;
-    if (!m.debug || !m.hooks || !m.hooks->onDebugStop) return false;
+    if (!m.debug) return false;
     const StopReason stop = debugger::LastStop(*m.debug);
     if (stop == StopReason::None || stop == StopReason::Until) return false;
-    return m.hooks->onDebugStop(m.hooks->context, m);
+    if (m.hooks && m.hooks->onDebugStop) return m.hooks->onDebugStop(m.hooks->context, m);
+    Platform* p = m.platform;
+    if (!p || !p->RunDebugger) return false;
+    constexpr const char* Reasons[] = {"stopped", "breakpoint", "watchpoint", "step", "until"};
+    m.sound.driver->Pause(m);
+    const bool goesOn = p->RunDebugger(p->context, m, Reasons[int(stop)]);
+    m.sound.driver->Resume(m);
+    if (m.options.sync) m.host.NextFrameTime = TickCount(m);
+    return goesOn;
 }
 
 // Files a killed run left behind (expanded images, new content not yet

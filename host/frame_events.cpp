@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "host/host.h"
 #include "machine/machine.h"
+#include "machine/messages.h"
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
 #include "sound/sound.h"
@@ -106,6 +107,22 @@ void ServeMenu(Machine& m) {
     if (m.options.sync) h.NextFrameTime = TickCount(m);
 }
 
+// The debugger over the picture, with the machine standing still; where
+// the host has none, a line says so.
+void ServeDebugger(Machine& m) {
+    m.host.DebuggerRequest = 0;
+    Platform* p = m.platform;
+    if (!p || !p->RunDebugger) {
+        Tell(m, "No debugger here: tavo-headless --break, --watch and --dap serve this host");
+        return;
+    }
+    m.sound.driver->Pause(m);
+    if (!p->RunDebugger(p->context, m, "opened")) m.cpu.RunFlag = 0;
+    PumpKeyboard(m);
+    m.sound.driver->Resume(m);
+    if (m.options.sync) m.host.NextFrameTime = TickCount(m);
+}
+
 // Files dropped on the window go in where their kind belongs.
 void InsertDroppedFiles(Machine& m) {
     Platform* p = m.platform;
@@ -150,6 +167,7 @@ void HostFrameEvents(Machine& m) {
     if (Held(m, {LeftCtrl, LeftShift, RightCtrl, RightShift})) ResetMachine(m, true);
     ReadJoystick(m);
     if (m.host.MenuRequest) ServeMenu(m);
+    if (m.host.DebuggerRequest) ServeDebugger(m);
     InsertDroppedFiles(m);
     if (m.state.replay) ReplayPendingMediaChanges(m);
     if (StopRequested()) ServeStopRequest(m);

@@ -24,6 +24,7 @@ struct HostState {
     // 2 for the console's.
     volatile int PauseFlag = 0;
     volatile int MenuRequest = 0;
+    volatile int DebuggerRequest = 0;   // Right Ctrl+D: the debugger in the window
     volatile int MenuActive = 0;
     volatile int ScreenshotRequest = 0;
     volatile int DumpVdpRegs = 0;

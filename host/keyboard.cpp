@@ -53,6 +53,7 @@ constexpr uint8_t RightCtrl = Extended + 0x1D;
 constexpr uint8_t LeftShift = 0x2A, RightShift = 0x36;
 constexpr int IdleWaitMs = 10;   // the longest sleep between looks at the keyboard
 constexpr uint8_t BackspaceKey = 0x0E, F5Key = 0x3F, F6Key = 0x40, F7Key = 0x41, F12Key = 0x58;
+constexpr uint8_t DebuggerKey = 0x20;   // D
 
 // Right Ctrl with F5 saves into the current slot, with F7 loads it, with F6
 // picks the next slot; with Backspace it steps back; with F12 it starts or
@@ -81,6 +82,10 @@ bool HandleHotKey(Machine& m, uint8_t code) {
     HostState& h = m.host;
     bool rightCtrl = h.KeyState[RightCtrl] != 0;
     if (rightCtrl && HandleStateKey(m, code)) return true;
+    if (rightCtrl && code == DebuggerKey) {
+        h.DebuggerRequest = 1;
+        return true;
+    }
     switch (code) {
     case 0x40: h.DumpVdpRegs = 1; return true;
     case 0xC0: h.DumpVdpRegs = 0; return true;

@@ -103,6 +103,12 @@ struct Platform {
     // still and returns when the user leaves it. Null: the console's menu.
     void (*RunWindowMenu)(void* context, Machine& m) = nullptr;
 
+    // The debugger over the picture: the host serves it with the machine
+    // standing still (why says what stopped it) and returns when the user
+    // goes on; false when the window was closed meanwhile. Null: no
+    // debugger in this host.
+    bool (*RunDebugger)(void* context, Machine& m, const char* why) = nullptr;
+
     // The built-in menu runs on the console: one character, or -1 at end of input.
     int (*ConsoleGetChar)(void* context) = nullptr;
     // The menu waits in the console (true) or is gone (false): the window

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev zlib1g-dev libadplug-dev
           libfluidsynth-dev libsoxr-dev fluid-soundfont-gm cbios pasmo googletest libgtest-dev libpng-dev
           nettle-dev libx11-dev libxtst-dev xvfb xdotool sdcc
-          nlohmann-json3-dev)
+          nlohmann-json3-dev libimgui-dev)
 # "fuzz": also clang and its sanitizer runtimes, for scripts/fuzz.sh.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()

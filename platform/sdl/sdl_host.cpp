@@ -50,6 +50,7 @@ bool InvisibleDisplay() {
 void DrawHostOverlays(void* context, SDL_Renderer* renderer, const SDL_Rect& picture, int outputHeight) {
     SdlHost& h = Host(context);
     DrawOverlays(h.overlays, renderer, picture, outputHeight, SDL_GetTicks());
+    DrawSdlDebugger(h);
 }
 
 bool Open(void* context) {
@@ -83,6 +84,7 @@ void Close(void* context) {
     if (h.audio) SDL_CloseAudioDevice(h.audio);
     h.audio = 0;
     ReleaseOverlays(h.overlays);
+    if (h.debugger) CloseSdlDebugger(*h.debugger);
     SdlDisplayClose(h.display);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
     h.open = false;
@@ -177,6 +179,10 @@ void SetFont(void* context, const uint8_t* font) {
 
 void RunWindowMenu(void* context, Machine& m) {
     RunSdlWindowMenu(Host(context), m);
+}
+
+bool RunDebugger(void* context, Machine& m, const char* why) {
+    return RunSdlDebugger(Host(context), m, why);
 }
 
 uint64_t Clock(void* context) {
@@ -397,6 +403,7 @@ void CreateSdlPlatform(Platform& platform, SdlHost& host) {
     platform.SetFont = SetFont;
     platform.TakeDroppedFile = TakeDroppedFile;
     platform.RunWindowMenu = RunWindowMenu;
+    platform.RunDebugger = RunDebugger;
     platform.rewindSeconds = RewindSeconds;
     platform.ReadScanCodes = ReadScanCodes;
     platform.Clock = Clock;

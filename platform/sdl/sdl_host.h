@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "platform/pc_sound_devices.h"
 #include "platform/pcm_pacing.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_debugger.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_game_port.h"
 #include "platform/sdl/sdl_overlays.h"
@@ -41,6 +43,7 @@ struct SdlHost {
     SdlOverlays overlays;
     uint32_t overlaysDrawn = 0;     // SDL ticks of the last redraw for a fading note
     WindowMenu menu;
+    std::unique_ptr<SdlDebugger> debugger;   // made when first opened
     PcSoundDevices devices;
     SDL_AudioDeviceID audio = 0;
     int audioBytes = 2;                 // per sample

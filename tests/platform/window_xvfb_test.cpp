@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <span>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "debug/disassembler.h"
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/sdl_overlays.h"
 #include "tests/machine/machine_fixture.h"
@@ -70,15 +73,15 @@ protected:
         StopVirtualDisplay(display);
     }
 
-    // tavo with the options, past its start prompt.
-    void StartTavo(const std::vector<std::string>& options) {
+    // tavo with the options, past its start prompt, its title then as given.
+    void StartTavo(const std::vector<std::string>& options, const std::string& title = "Tavo - MSX2") {
         std::vector<std::string> arguments = {TAVO_BINARY_DIR "/tavo"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         tavo = StartOnDisplay(display, dir.path.string(), dir.File("tavo.txt"), arguments);
         ASSERT_TRUE(WaitForOutput(tavo, "any other key to start", TimeoutMs)) << OutputOf(tavo);
         ASSERT_TRUE(WaitFor([&] { return (window = FindProgramWindow(display.x)) != 0; }));
         ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " key --window " + Id() + " space"));
-        ASSERT_TRUE(WaitForTitle("Tavo - MSX2")) << Title() << "\n" << OutputOf(tavo);
+        ASSERT_TRUE(WaitForTitle(title)) << Title() << "\n" << OutputOf(tavo);
     }
     std::string Id() const { return std::to_string(window); }
     void Keys(const std::string& keys) { EXPECT_TRUE(Xdotool(display, "key --window " + Id() + " " + keys)) << keys; }
@@ -228,3 +231,46 @@ TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
     Quit();
 }
 #endif
+
+// The debugger over the running C cartridge: Right Ctrl+D opens it, a
+// breakpoint typed into it stops the game at that PC when it goes on, and a
+// single step moves PC by the instruction there, as a trace does.
+// (TAVO_DEBUGGER_PICTURE=FILE keeps a picture of the open debugger.)
+TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
+    const std::string rom = TAVO_TEST_ROM_DIR "/c_counter.rom";
+    StartTavo({"-verbose", "0", rom}, "Tavo - MSX2 - c_counter.rom");
+    Keys("Control_R+d");
+    ASSERT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Debugger: opened, PC=") != std::string::npos; }))
+        << OutputOf(tavo);
+    // A click in the breakpoint field (the top of the right half), then the
+    // breakpoint typed through the X server's keyboard: text, not only keys.
+    const Picture open = Shown();
+    const std::string field = std::to_string(open.width * 2 / 3) + " " + std::to_string(open.height * 7 / 100);
+    ASSERT_TRUE(Xdotool(display, "mousemove --window " + Id() + " " + field + " click 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));   // the field active
+    // Each key held over a few of its frames: Dear ImGui sees a key that is
+    // down when a frame begins.
+    ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " type --delay 150 4026h"));
+    ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " keydown Return sleep 0.3 keyup Return sleep 0.3"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (const char* keep = std::getenv("TAVO_DEBUGGER_PICTURE")) WritePng(keep, Shown());
+    Keys("F5");
+    ASSERT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Debugger: breakpoint, PC=4026") != std::string::npos; }))
+        << OutputOf(tavo);
+    // One instruction on: PC past the instruction at 4026h.
+    std::ifstream in(rom, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0x30u);
+    const int length = debugger::InstructionLength(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + 0x26, debugger::MaxInstructionLength));
+    char stepped[40];
+    std::snprintf(stepped, sizeof stepped, "Debugger: step, PC=%04X", 0x4026 + length);
+    Keys("F11");
+    EXPECT_TRUE(WaitFor([&] { return OutputOf(tavo).find(stepped) != std::string::npos; })) << OutputOf(tavo);
+    // On to the breakpoint again, in the next frame.
+    Keys("F5");
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string out = OutputOf(tavo);
+        return out.find("Debugger: breakpoint, PC=4026") != out.rfind("Debugger: breakpoint, PC=4026");
+    })) << OutputOf(tavo);
+}

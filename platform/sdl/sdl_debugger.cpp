@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/sdl/sdl_debugger.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <cstdio>
+
+#include "debug/debugger.h"
+#include "machine/machine.h"
+#include "platform/sdl/sdl_host.h"
+#include "storage/temporary_files.h"
+
+namespace {
+
+constexpr int WaitMs = 100;   // signals are looked at this often
+
+bool Open(SdlDebugger& d, SdlHost& h) {
+    if (d.context) return true;
+    if (!h.display.window || !h.display.renderer) return false;
+    d.context = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;   // no file of the user's is written
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForSDLRenderer(h.display.window);
+    if (OpenImGuiRenderer(d.renderer, h.display.renderer)) return true;
+    CloseSdlDebugger(d);
+    return false;
+}
+
+// The keys of the debugger (function keys: none of them types text).
+DebuggerAction KeyAction(const SDL_KeyboardEvent& key) {
+    const bool shift = key.keysym.mod & KMOD_SHIFT;
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_F5: return DebuggerAction::Continue;
+    case SDL_SCANCODE_F10: return DebuggerAction::StepOver;
+    case SDL_SCANCODE_F11: return shift ? DebuggerAction::StepOut : DebuggerAction::StepInto;
+    case SDL_SCANCODE_F6: return DebuggerAction::FrameStep;
+    case SDL_SCANCODE_F4: return DebuggerAction::RunToCursor;
+    case SDL_SCANCODE_D: return (key.keysym.mod & KMOD_RCTRL) ? DebuggerAction::Continue : DebuggerAction::None;
+    default: return DebuggerAction::None;
+    }
+}
+
+// The window's events for the panels; an action chosen by key.
+DebuggerAction TakeEvents(SdlDebugger& d, SdlHost& h) {
+    DebuggerAction action = DebuggerAction::None;
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, WaitMs)) return action;
+    do {
+        if (SdlDisplayHandleEvent(h.display, e)) continue;
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) d.quit = true;
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            // The key state stays true to the keyboard; no key reaches the MSX.
+            QueueSdlKey(h, e.key);
+            if (e.type == SDL_KEYDOWN) {
+                const DebuggerAction a = KeyAction(e.key);
+                if (a != DebuggerAction::None) action = a;
+            }
+        }
+    } while (SDL_PollEvent(&e));
+    return action;
+}
+
+void Apply(SdlDebugger& d, Machine& m, DebuggerAction action) {
+    using debugger::Motion;
+    switch (action) {
+    case DebuggerAction::StepInto: debugger::SetMotion(m, Motion::StepInto); break;
+    case DebuggerAction::StepOver: debugger::SetMotion(m, Motion::StepOver); break;
+    case DebuggerAction::StepOut: debugger::SetMotion(m, Motion::StepOut); break;
+    case DebuggerAction::FrameStep: debugger::SetMotion(m, Motion::Frames, 1); break;
+    case DebuggerAction::RunToCursor: debugger::SetMotion(m, Motion::RunTo, d.panels.cursor); break;
+    default: debugger::SetMotion(m, Motion::Run); break;
+    }
+    // Breakpoints, watchpoints and the motion take effect at once.
+    debugger::RequestRearm(m);
+}
+
+}  // namespace
+
+bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
+    if (!h.debugger) h.debugger = std::make_unique<SdlDebugger>();
+    SdlDebugger& d = *h.debugger;
+    if (!Open(d, h)) {
+        std::printf("The debugger cannot be shown in this window\n");
+        return true;
+    }
+    if (!m.debug) {
+        m.debug = &d.session;
+        debugger::SetStopsAtHits(d.session, true);
+    }
+    d.panels.stopText = why;
+    d.drawing = true;
+    d.panels.focusBreakInput = true;
+    DebuggerAction action = DebuggerAction::None;
+    bool told = false;
+    while (action == DebuggerAction::None && !d.quit && !StopRequested()) {
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const DebuggerAction chosen = DrawDebuggerPanels(d.panels, m, *m.debug);
+        if (chosen != DebuggerAction::None) action = chosen;
+        ImGui::Render();
+        SdlDisplayRedraw(h.display);
+        // Told once the panels are up: where the machine stands, and why.
+        if (!told) {
+            std::printf("Debugger: %s, PC=%04X, frame %llu\n", why.c_str(), m.cpu.regs.PC.w,
+                        (unsigned long long)debugger::CurrentFrame(m));
+            std::fflush(stdout);
+            told = true;
+        }
+        if (action == DebuggerAction::None) action = TakeEvents(d, h);
+    }
+    if (action == DebuggerAction::RunToCursor && !d.panels.cursorSet) action = DebuggerAction::Continue;
+    d.drawing = false;
+    SdlDisplayRedraw(h.display);
+    if (d.quit || StopRequested()) return false;
+    Apply(d, m, action);
+    return true;
+}
+
+void DrawSdlDebugger(SdlHost& h) {
+    if (h.debugger && h.debugger->drawing && h.debugger->context)
+        RenderImGui(h.debugger->renderer, ImGui::GetDrawData());
+}
+
+void CloseSdlDebugger(SdlDebugger& d) {
+    if (!d.context) return;
+    CloseImGuiRenderer(d.renderer);
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(d.context);
+    d.context = nullptr;
+}
