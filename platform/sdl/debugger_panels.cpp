@@ -14,6 +14,7 @@
 #include "debug/memory_views.h"
 #include "machine/cartridge.h"
 #include "machine/machine.h"
+#include "video/vdp.h"
 
 namespace {
 
@@ -204,6 +205,32 @@ void Chips(Machine& m) {
     ImGui::End();
 }
 
+// The palette, the sprites' attributes and the patterns of the screen mode.
+void Video(DebuggerPanels& p, Machine& m) {
+    const Vdp& v = m.vdp;
+    ImGui::Begin("Video");
+    for (int c = 0; c < 16; ++c) {
+        const ImVec4 colour(v.VdpPalette[c][0] / 224.0f, v.VdpPalette[c][1] / 224.0f, v.VdpPalette[c][2] / 224.0f, 1.0f);
+        char id[8];
+        std::snprintf(id, sizeof id, "%d", c);
+        ImGui::ColorButton(id, colour, ImGuiColorEditFlags_NoAlpha, ImVec2(18, 18));
+        if (c != 15) ImGui::SameLine();
+    }
+    ImGui::Text("tables: names %05X patterns %05X colours %05X sprites %05X %05X", v.ChrTab, v.ChrGen, v.ColTab,
+                v.SprTab, v.SprGen);
+    if (p.patternTexture) ImGui::Image(p.patternTexture, ImVec2(PatternSheet * 2, PatternSheet * 2));
+    else ImGui::TextDisabled("a bitmap mode: no patterns");
+    if (ImGui::CollapsingHeader("Sprites") && v.Vram) {
+        const debugger::MachineContext context(m);
+        for (int i = 0; i < 32; ++i) {
+            const uint32_t at = v.SprTab + uint32_t(i) * 4;
+            ImGui::Text("%2d  y %3d  x %3d  pattern %3d  colour %02X", i, context.VramPeek(at), context.VramPeek(at + 1),
+                        context.VramPeek(at + 2), context.VramPeek(at + 3));
+        }
+    }
+    ImGui::End();
+}
+
 DebuggerAction Controls(DebuggerPanels& p) {
     DebuggerAction action = DebuggerAction::None;
     ImGui::Begin("Debugger");
@@ -243,9 +270,26 @@ DebuggerAction DrawDebuggerPanels(DebuggerPanels& p, Machine& m, DebugSession& s
     Memory(p, m);
     Place(0.51f, 0.72f, 0.48f, 0.26f);
     Chips(m);
+    Place(0.01f, 0.53f, 0.25f, 0.45f);
+    Video(p, m);
     Place(0.01f, 0.02f, 0.48f, 0.14f);
     const DebuggerAction action = Controls(p);
     // The breakpoint field has the keys when the debugger opens.
     if (p.focusBreakInput) ImGui::SetWindowFocus("Breakpoints");
     return action;
+}
+
+bool PatternSheetPixels(const Machine& m, uint32_t* pixels) {
+    const Vdp& v = m.vdp;
+    if (!v.Vram || (v.ScreenMode >= 5 && v.ScreenMode <= 8)) return false;
+    const debugger::MachineContext context(m);
+    for (int pattern = 0; pattern < 256; ++pattern)
+        for (int row = 0; row < 8; ++row) {
+            const uint8_t bits = context.VramPeek(v.ChrGen + uint32_t(pattern) * 8 + uint32_t(row));
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = (pattern % 16) * 8 + bit, y = (pattern / 16) * 8 + row;
+                pixels[y * PatternSheet + x] = (bits & (0x80 >> bit)) ? 0xFFFFFFFFu : 0xFF402020u;
+            }
+        }
+    return true;
 }

@@ -3,8 +3,9 @@
 // the disassembly around PC with symbols and breakpoints, the breakpoint
 // and watchpoint lists, a memory view of any address as the processor sees
 // it or of a slot, RAM segment, cartridge block or the VRAM, the VDP's
-// registers and status, the PSG's, SCC's and YM2413's registers, and the
-// buttons that go on. Everything goes through the debugger's own calls.
+// registers and status, the palette, the sprites' attributes and the
+// patterns, the PSG's, SCC's and YM2413's registers, and the buttons that
+// go on. Everything goes through the debugger's own calls.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,7 +26,16 @@ struct DebuggerPanels {
     std::string message;           // the last mistake, shown under the lists
     std::string stopText;          // why the machine stands
     bool focusBreakInput = true;
+    // The pattern viewer's picture: a texture of PatternSheet pixels square
+    // that the host fills from PatternSheet() before each frame, or null.
+    void* patternTexture = nullptr;
 };
+
+// The first 256 patterns of the pattern generator table, 16 a row, lit
+// pixels white (0xFFFFFFFF) and the others dark, as RGBA words; empty in the
+// bitmap modes (SCREEN 5-8), which have no patterns.
+constexpr int PatternSheet = 128;
+bool PatternSheetPixels(const Machine& m, uint32_t* pixels);
 
 // Draws the panels for this frame of the user interface; the action the
 // user chose, if any.

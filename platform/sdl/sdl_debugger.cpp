@@ -63,6 +63,20 @@ DebuggerAction TakeEvents(SdlDebugger& d, SdlHost& h) {
     return action;
 }
 
+// The pattern viewer's picture from the VRAM as it is now.
+void UpdatePatterns(SdlDebugger& d, SdlHost& h, const Machine& m) {
+    static uint32_t pixels[PatternSheet * PatternSheet];
+    if (!PatternSheetPixels(m, pixels)) {
+        d.panels.patternTexture = nullptr;
+        return;
+    }
+    if (!d.patterns)
+        d.patterns = SDL_CreateTexture(h.display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       PatternSheet, PatternSheet);
+    if (d.patterns) SDL_UpdateTexture(d.patterns, nullptr, pixels, PatternSheet * 4);
+    d.panels.patternTexture = d.patterns;
+}
+
 void Apply(SdlDebugger& d, Machine& m, DebuggerAction action) {
     using debugger::Motion;
     switch (action) {
@@ -96,6 +110,7 @@ bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
     DebuggerAction action = DebuggerAction::None;
     bool told = false;
     while (action == DebuggerAction::None && !d.quit && !StopRequested()) {
+        UpdatePatterns(d, h, m);
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         const DebuggerAction chosen = DrawDebuggerPanels(d.panels, m, *m.debug);
@@ -126,6 +141,8 @@ void DrawSdlDebugger(SdlHost& h) {
 
 void CloseSdlDebugger(SdlDebugger& d) {
     if (!d.context) return;
+    if (d.patterns) SDL_DestroyTexture(d.patterns);
+    d.patterns = nullptr;
     CloseImGuiRenderer(d.renderer);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(d.context);

@@ -12,6 +12,8 @@
 #include "platform/sdl/debugger_panels.h"
 #include "platform/sdl/imgui_renderer.h"
 
+#include <SDL.h>
+
 struct Machine;
 struct SdlHost;
 struct ImGuiContext;
@@ -21,6 +23,7 @@ struct SdlDebugger {
     ImGuiSdlRenderer renderer;
     DebugSession session;
     DebuggerPanels panels;
+    SDL_Texture* patterns = nullptr;   // the pattern viewer's picture
     bool drawing = false;   // the panels are drawn over the picture
     bool quit = false;      // the window was closed while it was open
 };

@@ -235,7 +235,7 @@ TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
 // The debugger over the running C cartridge: Right Ctrl+D opens it, a
 // breakpoint typed into it stops the game at that PC when it goes on, and a
 // single step moves PC by the instruction there, as a trace does.
-// (TAVO_DEBUGGER_PICTURE=FILE keeps a picture of the open debugger.)
+// (TAVO_DEBUGGER_PICTURE=FILE keeps a picture of the debugger after the step.)
 TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     const std::string rom = TAVO_TEST_ROM_DIR "/c_counter.rom";
     StartTavo({"-verbose", "0", rom}, "Tavo - MSX2 - c_counter.rom");
@@ -252,8 +252,6 @@ TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     // down when a frame begins.
     ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " type --delay 150 4026h"));
     ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " keydown Return sleep 0.3 keyup Return sleep 0.3"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (const char* keep = std::getenv("TAVO_DEBUGGER_PICTURE")) WritePng(keep, Shown());
     Keys("F5");
     ASSERT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Debugger: breakpoint, PC=4026") != std::string::npos; }))
         << OutputOf(tavo);
@@ -267,6 +265,8 @@ TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     std::snprintf(stepped, sizeof stepped, "Debugger: step, PC=%04X", 0x4026 + length);
     Keys("F11");
     EXPECT_TRUE(WaitFor([&] { return OutputOf(tavo).find(stepped) != std::string::npos; })) << OutputOf(tavo);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (const char* keep = std::getenv("TAVO_DEBUGGER_PICTURE")) WritePng(keep, Shown());
     // On to the breakpoint again, in the next frame.
     Keys("F5");
     EXPECT_TRUE(WaitFor([&] {
