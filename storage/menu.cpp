@@ -152,6 +152,12 @@ MenuAction Screenshot(Machine& m, int, const char*) {
     return MenuAction::Leave;
 }
 
+// The debugger opens over the picture once the menu is gone.
+MenuAction Debugger(Machine& m, int, const char*) {
+    m.host.DebuggerRequest = 1;
+    return MenuAction::Leave;
+}
+
 MenuAction Mute(Machine& m, int, const char*) {
     m.sound.driver->ToggleMute(m);
     return MenuAction::Stay;
@@ -198,6 +204,7 @@ const MenuCommand MenuCommands[] = {
      nullptr, nullptr},
     {"ls", nullptr, nullptr, "Load state", A::StateSlot, 1, StateSlotCommand, nullptr, nullptr},
     {"s", "s", "Screenshot", "Screenshot", A::None, 0, Screenshot, nullptr, nullptr},
+    {"dbg", "dbg", "Debugger (in the window)", "Debugger", A::None, 0, Debugger, nullptr, nullptr},
     {"m", "m", "Mute or unmute", "Mute or unmute", A::None, 0, Mute, nullptr, nullptr},
     {"+", "+,-", "Volume up, down", "Volume up", A::None, 1, Volume, nullptr, nullptr},
     {"-", nullptr, nullptr, "Volume down", A::None, 0, Volume, nullptr, nullptr},

@@ -59,6 +59,7 @@ std::string MenuText(const std::string& a, const std::string& b, const std::stri
            "c <percentage>   - Change Z80 CPU speed\n"
            "ss,ls <slot>     - Save or load a state slot (1-9)\n"
            "s                - Screenshot\n"
+           "dbg              - Debugger (in the window)\n"
            "m                - Mute or unmute\n"
            "+,-              - Volume up, down\n"
            "q                - Quit emulator\n"
