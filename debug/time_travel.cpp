@@ -20,9 +20,19 @@ bool Restore(Machine& m, const TimeSnapshot& snapshot, std::string& error) {
     return true;
 }
 
+// The runs again go as fast as the host can (a window paces its frames
+// otherwise); the pacing comes back with the run that goes on.
+struct Unpaced {
+    Machine& m;
+    int sync;
+    explicit Unpaced(Machine& machine) : m(machine), sync(machine.options.sync) {}
+    ~Unpaced() { m.options.sync = sync; }
+};
+
 // Runs from a snapshot until the count of instructions reaches target.
 bool RunTo(Machine& m, Runtime& rt, const TimeSnapshot& from, uint64_t target, std::string& error) {
     if (!Restore(m, from, error)) return false;
+    m.options.sync = 0;
     rt.motion = Motion::ToPosition;
     rt.argument = target;
     RunMachineCpu(m, QuietSlices::Passed);
@@ -38,6 +48,7 @@ TravelResult LookBack(Machine& m, bool everyPosition, std::string& error) {
     Runtime& rt = RuntimeOf(*m.debug);
     TimeTravel& t = rt.travel;
     TravelResult result;
+    const Unpaced unpaced(m);
     const TimeSnapshot here = SnapshotNow(m);
     uint64_t end = here.instructions;   // the searched part runs from here on
     for (size_t i = t.snapshots.size(); i-- > 0;) {

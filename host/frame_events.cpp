@@ -6,6 +6,7 @@
 #include "app/media_change.h"
 #include "app/replay_media.h"
 #include "app/startup.h"
+#include "debug/time_travel.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -154,6 +155,9 @@ void HostFrameEvents(Machine& m) {
     m.host.FrameEvents++;
     StateFrameEvents(m);
     SettleKeyboardReads(m);
+    // A run again from a debugger's snapshot takes no input of the host's:
+    // it must come where the first run came.
+    if (m.debug && debugger::Travelling(*m.debug)) return;
     PumpKeyboard(m);
     RunTimerTicks(m);
     if (m.hooks && m.hooks->onFrame) m.hooks->onFrame(m.hooks->context, m);

@@ -245,6 +245,10 @@ DebuggerAction Controls(DebuggerPanels& p) {
     if (ImGui::Button("Run to cursor (F4)") && p.cursorSet) action = DebuggerAction::RunToCursor;
     ImGui::SameLine();
     if (ImGui::Button("Frame (F6)")) action = DebuggerAction::FrameStep;
+    ImGui::SameLine();
+    if (ImGui::Button("Step back (F9)")) action = DebuggerAction::StepBack;
+    ImGui::SameLine();
+    if (ImGui::Button("Back to hit (Shift+F5)")) action = DebuggerAction::ReverseContinue;
     ImGui::End();
     return action;
 }

@@ -13,7 +13,7 @@
 struct Machine;
 struct DebugSession;
 
-enum class DebuggerAction { None, Continue, StepInto, StepOver, StepOut, RunToCursor, FrameStep };
+enum class DebuggerAction { None, Continue, StepInto, StepOver, StepOut, RunToCursor, FrameStep, StepBack, ReverseContinue };
 
 struct DebuggerPanels {
     uint16_t cursor = 0;           // the disassembly line chosen (run to cursor)

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "debug/debugger.h"
+#include "debug/time_travel.h"
 #include "machine/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "storage/temporary_files.h"
@@ -31,7 +32,8 @@ bool Open(SdlDebugger& d, SdlHost& h) {
 DebuggerAction KeyAction(const SDL_KeyboardEvent& key) {
     const bool shift = key.keysym.mod & KMOD_SHIFT;
     switch (key.keysym.scancode) {
-    case SDL_SCANCODE_F5: return DebuggerAction::Continue;
+    case SDL_SCANCODE_F5: return shift ? DebuggerAction::ReverseContinue : DebuggerAction::Continue;
+    case SDL_SCANCODE_F9: return DebuggerAction::StepBack;
     case SDL_SCANCODE_F10: return DebuggerAction::StepOver;
     case SDL_SCANCODE_F11: return shift ? DebuggerAction::StepOut : DebuggerAction::StepInto;
     case SDL_SCANCODE_F6: return DebuggerAction::FrameStep;
@@ -52,8 +54,9 @@ DebuggerAction TakeEvents(SdlDebugger& d, SdlHost& h) {
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) d.quit = true;
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-            // The key state stays true to the keyboard; no key reaches the MSX.
-            QueueSdlKey(h, e.key);
+            // A key let go reaches the machine (none stays down for it);
+            // the debugger's own keys never do.
+            if (e.type == SDL_KEYUP) QueueSdlKey(h, e.key);
             if (e.type == SDL_KEYDOWN) {
                 const DebuggerAction a = KeyAction(e.key);
                 if (a != DebuggerAction::None) action = a;
@@ -91,23 +94,10 @@ void Apply(SdlDebugger& d, Machine& m, DebuggerAction action) {
     debugger::RequestRearm(m);
 }
 
-}  // namespace
-
-bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
-    if (!h.debugger) h.debugger = std::make_unique<SdlDebugger>();
-    SdlDebugger& d = *h.debugger;
-    if (!Open(d, h)) {
-        std::printf("The debugger cannot be shown in this window\n");
-        return true;
-    }
-    if (!m.debug) {
-        m.debug = &d.session;
-        debugger::SetStopsAtHits(d.session, true);
-    }
-    d.panels.stopText = why;
-    d.drawing = true;
-    d.panels.focusBreakInput = true;
+// The panels, frame after frame, until the user chooses what comes next.
+DebuggerAction Serve(SdlDebugger& d, SdlHost& h, Machine& m, const std::string& why) {
     DebuggerAction action = DebuggerAction::None;
+    d.panels.stopText = why;
     bool told = false;
     while (action == DebuggerAction::None && !d.quit && !StopRequested()) {
         UpdatePatterns(d, h, m);
@@ -126,6 +116,39 @@ bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
         }
         if (action == DebuggerAction::None) action = TakeEvents(d, h);
     }
+    return action;
+}
+
+// Back in time: the machine stays stopped where it is found.
+std::string GoBack(SdlDebugger& d, Machine& m, DebuggerAction action) {
+    std::string error;
+    const bool oneInstruction = action == DebuggerAction::StepBack;
+    const debugger::TravelResult back = oneInstruction ? debugger::StepBack(m, error) : debugger::ReverseContinue(m, error);
+    d.panels.message = !error.empty() ? error : back.moved ? "" : "nothing earlier within the snapshots";
+    return oneInstruction ? "stepped back" : "back to the last hit";
+}
+
+}  // namespace
+
+bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
+    if (!h.debugger) h.debugger = std::make_unique<SdlDebugger>();
+    SdlDebugger& d = *h.debugger;
+    if (!Open(d, h)) {
+        std::printf("The debugger cannot be shown in this window\n");
+        return true;
+    }
+    if (!m.debug) {
+        // From now on the machine keeps its snapshots for going back.
+        m.debug = &d.session;
+        debugger::SetStopsAtHits(d.session, true);
+        debugger::EnableTimeTravel(m, true);
+    }
+    d.drawing = true;
+    d.panels.focusBreakInput = true;
+    std::string reason = why;
+    DebuggerAction action;
+    while ((action = Serve(d, h, m, reason)) == DebuggerAction::StepBack || action == DebuggerAction::ReverseContinue)
+        reason = GoBack(d, m, action);
     if (action == DebuggerAction::RunToCursor && !d.panels.cursorSet) action = DebuggerAction::Continue;
     d.drawing = false;
     SdlDisplayRedraw(h.display);

@@ -233,8 +233,9 @@ TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
 #endif
 
 // The debugger over the running C cartridge: Right Ctrl+D opens it, a
-// breakpoint typed into it stops the game at that PC when it goes on, and a
-// single step moves PC by the instruction there, as a trace does.
+// breakpoint typed into it stops the game at that PC when it goes on, a
+// single step moves PC by the instruction there, as a trace does, and a
+// step back returns to it.
 // (TAVO_DEBUGGER_PICTURE=FILE keeps a picture of the debugger after the step.)
 TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     const std::string rom = TAVO_TEST_ROM_DIR "/c_counter.rom";
@@ -267,6 +268,10 @@ TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     EXPECT_TRUE(WaitFor([&] { return OutputOf(tavo).find(stepped) != std::string::npos; })) << OutputOf(tavo);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (const char* keep = std::getenv("TAVO_DEBUGGER_PICTURE")) WritePng(keep, Shown());
+    // And one back, to the breakpoint's instruction.
+    Keys("F9");
+    EXPECT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Debugger: stepped back, PC=4026") != std::string::npos; }))
+        << OutputOf(tavo);
     // On to the breakpoint again, in the next frame.
     Keys("F5");
     EXPECT_TRUE(WaitFor([&] {
