@@ -109,6 +109,7 @@ bool ServeUntilRun(Session& s, Machine& m) {
 
 bool BeforeRun(void* context, Machine& m) {
     Session& s = *static_cast<Session*>(context);
+    if (!s.host.attachArguments.empty()) return true;   // the client attaches to it running
     s.adapter.Started(m);
     if (!ServeUntilRun(s, m)) return false;
     if (!s.adapter.StopsOnEntry()) return true;
@@ -122,7 +123,8 @@ void OnFrame(void* context, Machine& m) {
     if (s.host.frame) s.host.frame(s.host.context, m);
     if (debugger::Travelling(s.adapter.Session())) return;
     while (const std::optional<dap::Json> request = s.channel.Receive(0)) {
-        if (s.adapter.Serve(m, *request, false) == dap::Next::End) s.ended = true;
+        if (!s.host.attachArguments.empty() && !s.adapter.Attached()) s.adapter.BeforeAttach(m, *request);
+        else if (s.adapter.Serve(m, *request, false) == dap::Next::End) s.ended = true;
     }
     if (s.channel.closed) s.ended = true;
     if (s.ended) m.cpu.RunFlag = 0;
@@ -178,18 +180,21 @@ int RunDebugAdapter(const std::string& where, Platform& platform, const DapHost&
     s.platform = &platform;
     s.host = host;
     if (!OpenChannel(where, host.standardStreams, s.channel)) return ExitCannotStart;
-    // Up to the launch.
-    for (;;) {
-        const std::optional<dap::Json> request = s.channel.Receive(-1);
-        if (!request) return ExitCompleted;
-        const dap::Next next = s.adapter.BeforeLaunch(*request);
-        if (next == dap::Next::End) return ExitCompleted;
-        if (next == dap::Next::Run) break;
+    std::vector<std::string> arguments = host.attachArguments;
+    if (arguments.empty()) {
+        // Up to the launch.
+        for (;;) {
+            const std::optional<dap::Json> request = s.channel.Receive(-1);
+            if (!request) return ExitCompleted;
+            const dap::Next next = s.adapter.BeforeLaunch(*request);
+            if (next == dap::Next::End) return ExitCompleted;
+            if (next == dap::Next::Run) break;
+        }
+        const dap::Launch& launch = s.adapter.LaunchArguments();
+        arguments = host.leadingArguments;
+        arguments.insert(arguments.end(), launch.args.begin(), launch.args.end());
+        arguments.push_back(launch.program);
     }
-    const dap::Launch& launch = s.adapter.LaunchArguments();
-    std::vector<std::string> arguments = host.leadingArguments;
-    arguments.insert(arguments.end(), launch.args.begin(), launch.args.end());
-    arguments.push_back(launch.program);
 
     RunHooks hooks;
     hooks.context = &s;

@@ -19,6 +19,10 @@ struct DapHost {
     void* context = nullptr;
     bool standardStreams = true;   // "-" may be used
     bool framesUnseen = false;     // no picture is shown (the headless host)
+    // Given: the machine starts at once with these arguments (the program
+    // among them), and the client attaches to it; else the launch request
+    // brings them.
+    std::vector<std::string> attachArguments;
 };
 
 // The exit status of the session; its errors are told on standard error.

@@ -135,6 +135,21 @@ void Adapter::Initialize(const Json& request) {
              {"supportsStepBack", true}});
 }
 
+// The symbol files a launch or an attach names; false after responding
+// with the one that could not be read.
+bool Adapter::ReadSymbols(const Json& request, const Json& arguments) {
+    for (const std::string& file : Strings(arguments, "symbols")) {
+        std::string error, notice;
+        if (!LoadSymbols(session_, file, error, notice)) {
+            Respond(request, false, {}, Value(request, "command", std::string()) + ": " + error);
+            return false;
+        }
+        if (!notice.empty()) Output(notice + "\n");
+        symbolFolders_.push_back(FolderOf(file));
+    }
+    return true;
+}
+
 bool Adapter::LaunchRequest(const Json& request) {
     const Json& a = Arguments(request);
     launch_.program = Value(a, "program", std::string());
@@ -145,18 +160,25 @@ bool Adapter::LaunchRequest(const Json& request) {
         Respond(request, false, {}, "launch: 'program' names no cartridge");
         return false;
     }
-    for (const std::string& file : launch_.symbols) {
-        std::string error, notice;
-        if (!LoadSymbols(session_, file, error, notice)) {
-            Respond(request, false, {}, "launch: " + error);
-            return false;
-        }
-        if (!notice.empty()) Output(notice + "\n");
-        symbolFolders_.push_back(FolderOf(file));
-    }
+    if (!ReadSymbols(request, a)) return false;
     Respond(request, true);
     launched_ = true;
     return true;
+}
+
+bool Adapter::BeforeAttach(Machine& m, const Json& request) {
+    const std::string command = Value(request, "command", std::string());
+    if (command == "initialize") {
+        Initialize(request);
+    } else if (command == "attach") {
+        if (!ReadSymbols(request, Arguments(request))) return false;
+        Respond(request, true);
+        attached_ = true;
+        Started(m);
+    } else {
+        Respond(request, false, {}, command + ": attach first (the machine runs already)");
+    }
+    return attached_;
 }
 
 Next Adapter::BeforeLaunch(const Json& request) {
@@ -166,6 +188,10 @@ Next Adapter::BeforeLaunch(const Json& request) {
         return Next::Wait;
     }
     if (command == "launch") return LaunchRequest(request) ? Next::Run : Next::Wait;
+    if (command == "attach") {
+        Respond(request, false, {}, "attach: no machine runs (start it with its program, or launch)");
+        return Next::Wait;
+    }
     if (command == "disconnect" || command == "terminate") {
         Respond(request, true);
         return Next::End;

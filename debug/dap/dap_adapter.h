@@ -6,7 +6,8 @@
 // each stop, and says what the run does next.
 //
 // The launch request takes program (the cartridge), args (further Tavo
-// options), symbols (symbol and debug files) and stopOnEntry. Source
+// options), symbols (symbol and debug files) and stopOnEntry; the attach
+// request, to a machine started with its program, takes symbols. Source
 // breakpoints are lines of the debug files' sources (SDCC's C lines, the
 // assembly lines of sdasz80 listings); a source named by the editor is
 // matched by its path relative to a debug file's folder or by its name.
@@ -54,6 +55,11 @@ public:
     // The machine is built and has not run: the initialized event. The host
     // then serves requests until configurationDone answers Run.
     void Started(Machine& m);
+    // A machine that runs already (started with its options and program):
+    // initialize, then attach (its symbols read, the initialized event);
+    // true once attached, after which requests go to Serve.
+    bool BeforeAttach(Machine& m, const Json& request);
+    bool Attached() const { return attached_; }
     // The machine stops before its first instruction when the launch asked.
     bool StopsOnEntry() const { return launch_.stopOnEntry; }
     void StopOnEntry(Machine& m);
@@ -82,6 +88,7 @@ private:
     int seq_ = 1;
     Launch launch_;
     bool launched_ = false;
+    bool attached_ = false;
     bool configured_ = false;
     DebugSession session_;
     std::vector<std::string> symbolFolders_;
@@ -103,6 +110,7 @@ private:
 
     void Initialize(const Json& request);
     bool LaunchRequest(const Json& request);
+    bool ReadSymbols(const Json& request, const Json& arguments);
     void SetBreakpoints(Machine* m, const Json& request, bool running);
     void SetInstructionBreakpoints(Machine* m, const Json& request, bool running);
     void DataBreakpointInfo(const Json& request);

@@ -447,6 +447,7 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
     // Several texts are typed one after the other, in the order of their frames.
     std::stable_sort(a.keys.typed.begin(), a.keys.typed.end(),
                      [](const KeyStroke& x, const KeyStroke& y) { return x.frame < y.frame; });
+    a.emulatorArgumentsGiven = a.tavoArguments.size() > 1;
     // Automation runs as fast as it can and draws every frame, unless asked otherwise.
     if (!HasOption(a.tavoArguments, {"-sync"}))
         a.tavoArguments.insert(a.tavoArguments.begin() + 1, {"-sync", "0"});

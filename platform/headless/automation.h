@@ -67,6 +67,7 @@ struct Automation {
     std::vector<FrameShot> shots;         // --screenshot-at
     std::vector<ConditionalPress> whenPresses;   // --press when(...)
     std::vector<std::string> tavoArguments;   // everything else, for the emulator
+    bool emulatorArgumentsGiven = false;      // before the runner's defaults were added
 };
 
 // The runner's own options, and the lines the help page shows for them.

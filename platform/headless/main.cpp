@@ -353,8 +353,9 @@ bool PrepareDebugging(Runner& r) {
     return true;
 }
 
-// --dap: the launch request's machine, unpaced as automation runs, its
-// start prompt answered; standard input is the client's, not the menu's.
+// --dap: the launch request's machine (or the one the options name, which
+// the client attaches to), unpaced as automation runs, its start prompt
+// answered; standard input is the client's, not the menu's.
 int ServeDebugAdapter(Runner& r) {
     InitHeadlessHost(r.host);
     r.host.scanCodes.assign(r.automation.startKeys.begin(), r.automation.startKeys.end());
@@ -364,6 +365,9 @@ int ServeDebugAdapter(Runner& r) {
     host.frame = [](void* context, Machine& m) { AdvanceClock(*static_cast<Runner*>(context), m); };
     host.context = &r;
     host.framesUnseen = true;
+    // Emulator options and a program given: the machine runs at once and
+    // the client attaches.
+    if (r.automation.emulatorArgumentsGiven) host.attachArguments = r.automation.tavoArguments;
     return RunDebugAdapter(r.automation.dap, r.host.platform, host);
 }
 

@@ -200,3 +200,33 @@ TEST(DebugAdapter, EndsOnABrokenStream) {
         EXPECT_EQ(c.Exit(), 0) << text.substr(0, 40);
     }
 }
+
+// A machine started with its program runs at once; the editor attaches to
+// it, sets a breakpoint on a C line, and it stops there. Without a program
+// there is nothing to attach to.
+TEST(DebugAdapter, AttachesToAMachineThatRuns) {
+    DapClient c({"--dap", "-", "-verbose", "0", Rom + ".rom"});
+    ASSERT_TRUE(c.Connected());
+    c.Send("initialize", {{"adapterID", "tavo"}});
+    ASSERT_FALSE(c.Response("initialize").is_null());
+    c.Send("attach", {{"symbols", {Rom + ".cdb"}}});
+    ASSERT_TRUE(c.Response("attach").value("success", false));
+    ASSERT_FALSE(c.Event("initialized").is_null());
+    c.Send("setBreakpoints", {{"source", {{"name", "c_counter.c"}}}, {"breakpoints", {{{"line", 18}}}}});
+    EXPECT_TRUE(c.Response("setBreakpoints")["body"]["breakpoints"][0].value("verified", false));
+    c.Send("configurationDone");
+    c.Response("configurationDone");
+    EXPECT_EQ(c.Event("stopped")["body"].value("reason", ""), "breakpoint");
+    EXPECT_EQ(TopFrame(c).value("line", 0), 18);
+    c.Send("disconnect");
+    EXPECT_FALSE(c.Event("terminated").is_null());
+    EXPECT_EQ(c.Exit(), 0);
+
+    DapClient nothing({"--dap", "-"});
+    nothing.Send("initialize", {{"adapterID", "tavo"}});
+    nothing.Response("initialize");
+    nothing.Send("attach", dap::Json::object());
+    EXPECT_FALSE(nothing.Response("attach").value("success", true));
+    nothing.Send("disconnect");
+    EXPECT_EQ(nothing.Exit(), 0);
+}
