@@ -5,6 +5,7 @@
 #include "machine/bus.h"
 #include "machine/machine.h"
 #include "state/machine_state.h"
+#include "state/replay.h"
 
 namespace debugger {
 
@@ -17,6 +18,7 @@ TimeSnapshot SnapshotNow(Machine& m) {
 bool Restore(Machine& m, const TimeSnapshot& snapshot, std::string& error) {
     if (!LoadMachineState(m, snapshot.state.data(), snapshot.state.size(), error)) return false;
     m.host.FrameEvents = snapshot.frames;
+    SetReplayBack(m);
     return true;
 }
 

@@ -344,6 +344,24 @@ const MediaChange* TakeAnyMediaChange(Machine& m) {
     return TakeMediaChange(m, s.log.mediaChanges[next].place);
 }
 
+void SetReplayBack(Machine& m) {
+    if (!m.state.replay) return;
+    ReplaySession& s = *m.state.replay;
+    const uint32_t frame = FrameOf(m, s);
+    // The events of this frame were taken before the snapshot was (at the
+    // end of the frame's events).
+    for (size_t kind = 0; kind < size_t(ReplayInput::Count); ++kind) {
+        size_t& next = s.next[kind];
+        next = 0;
+        while (next < s.log.events.size() &&
+               (s.log.events[next].kind != ReplayInput(kind) || s.log.events[next].frame <= frame))
+            ++next;
+    }
+    s.nextMediaChange = 0;
+    while (s.nextMediaChange < s.log.mediaChanges.size() && s.log.mediaChanges[s.nextMediaChange].frame <= frame)
+        ++s.nextMediaChange;
+}
+
 void ReplayFrameEvents(Machine& m) {
     ReplaySession& s = *m.state.replay;
     while (const ReplayEvent* e = Take(m, s, ReplayInput::State)) {

@@ -108,6 +108,10 @@ ReplayMedium MediumIn(Machine& m, MediaPlace place);
 // Replaying: loads the start state; false (with a message) when the machine
 // is not the replay's. offered: the files the player named.
 bool StartReplay(Machine& m, ReplayLog log, std::vector<std::string> offered = {});
+// After a debugger set the machine back to an earlier frame of the replay
+// (a snapshot of its own): the replay's readers go back to the events that
+// follow that frame, so that the run again takes them as the first did.
+void SetReplayBack(Machine& m);
 // Only the keys and the joystick of a replay, from the machine's start, on
 // whatever cartridge it holds (a build of the program made since): the
 // recording's states, menu input and media changes are left out.

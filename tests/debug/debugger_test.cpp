@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "debug/debug_session.h"
 #include "debug/machine_context.h"
 #include "debug/time_travel.h"
+#include "app/replay_media.h"
+#include "state/replay.h"
+#include "tests/support/run_program.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "tests/support/machine_run.h"
@@ -342,4 +346,60 @@ TEST(TimeTravel, BackToTheLastWriteAsTheForwardRunSawIt) {
     EXPECT_EQ(steppedBack.HL.w, atBack.HL.w);
     EXPECT_EQ(steppedBack.SP.w, atBack.SP.w);
     EXPECT_EQ(steppedBack.RCounter, atBack.RCounter);
+}
+
+// Back in time on a replay: bcd_score recorded with its SPACE pressed after
+// the intro (in frame 290 or so), played again and stopped in frame 298;
+// the last write of the game's state (2: playing) lies between the snapshot
+// of frame 250 and now, after the recorded key press, which the run again
+// from that snapshot must take as the replay first gave it.
+TEST(TimeTravel, BackOnAReplayTakesItsKeysAgain) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("travel");
+    const ProgramResult recorded =
+        RunHeadless("-verbose 0 --frames 320 --press 'when(peek(0C002h) == 1)+2:SPACE:3' --record game.rpl '" + BcdScore + "'",
+                    dir);
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    ReplayLog log;
+    std::string error;
+    ASSERT_TRUE(ReadReplayFile(dir + "/game.rpl", log, error)) << error;
+    DebugSession s;
+    s.watchpoints.emplace_back();
+    ASSERT_TRUE(debugger::ParseWatchpoint("write:0C002h", s.symbols, s.watchpoints.back(), error));
+    std::vector<std::pair<uint64_t, unsigned>> forward;   // frame, PC of each write
+    s.print = [&](const std::string& line) {
+        unsigned long long frame = 0;
+        unsigned pc = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" frame "), " frame %llu PC=%x", &frame, &pc), 2) << line;
+        forward.push_back({frame, pc});
+    };
+    const std::vector<std::string> offered = {BcdScore};
+    std::string paths[MediaPlaceCount];
+    std::vector<std::string> copies;
+    debugger::TravelResult back;
+    uint64_t backFrame = 0;
+    MachineRun run;
+    run.arguments = {"-verbose", "0", BcdScore};
+    run.frames = 400;
+    run.debug = &s;
+    run.adjustOptions = [&](EmuOptions& options) { return BuildAsRecorded(log, offered, options, paths, copies, error); };
+    run.beforeRun = [&](Machine& m) {
+        if (!StartReplay(m, log, offered)) return false;
+        debugger::EnableTimeTravel(m, true);
+        debugger::SetMotion(m, Motion::Frames, 297);
+        return true;
+    };
+    run.atDebugStop = [&](Machine& m) {
+        back = debugger::ReverseContinue(m, error);
+        backFrame = debugger::CurrentFrame(m);
+        return false;
+    };
+    RunMachine(run);
+    EXPECT_EQ(error, "");
+    ASSERT_GE(forward.size(), 2u) << run.output;
+    ASSERT_GT(forward.back().first, 250u);   // the write of 2 came after the snapshot of frame 250
+    ASSERT_TRUE(back.moved);
+    EXPECT_EQ(back.hitPc, forward.back().second);
+    EXPECT_EQ(backFrame, forward.back().first);
+    std::filesystem::remove_all(dir);
 }
