@@ -2,6 +2,7 @@
 #include "debug/debug_session.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "debug/debugger.h"
 #include "debug/machine_context.h"
@@ -32,6 +33,16 @@ bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error, s
     for (size_t i = 0; i < report.problems.size(); ++i) notice += (i == 0 ? " (" : "; ") + report.problems[i];
     if (!report.problems.empty()) notice += report.problems.size() < size_t(report.skipped) ? "; ...)" : ")";
     return true;
+}
+
+std::string SymbolsBeside(const std::string& program) {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    for (const char* extension : {".cdb", ".sym", ".noi", ".map"}) {
+        const fs::path candidate = fs::path(program).replace_extension(extension);
+        if (fs::is_regular_file(candidate, e)) return candidate.string();
+    }
+    return "";
 }
 
 bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,

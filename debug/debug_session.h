@@ -60,6 +60,10 @@ constexpr uint32_t MostPeekBytes = 0x10000;
 // column of its mistake. notice tells of the lines of a symbol file that
 // were passed over ("" when none was).
 bool LoadSymbols(DebugSession& s, const std::string& path, std::string& error, std::string& notice);
+// The debug or symbol file that a build leaves beside its program, the one
+// with the most in it first: the same name with .cdb (SDCC's debug file,
+// with the C lines), .sym, .noi or .map; "" when there is none.
+std::string SymbolsBeside(const std::string& program);
 bool ParseCondition(const DebugSession& s, const std::string& text, std::optional<debugger::Expression>& out,
                     std::string& error);
 // "FRAME:WHERE[:LENGTH]" or "FRAME:vram:ADDRESS[:LENGTH]".

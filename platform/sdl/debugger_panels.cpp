@@ -149,7 +149,6 @@ void Lists(DebuggerPanels& p, DebugSession& s) {
 }
 
 void Memory(DebuggerPanels& p, Machine& m) {
-    ImGui::Begin("Memory");
     ImGui::SetNextItemWidth(120);
     ImGui::InputText("view", p.viewText, sizeof p.viewText);
     ImGui::SameLine();
@@ -158,7 +157,6 @@ void Memory(DebuggerPanels& p, Machine& m) {
     const std::optional<debugger::MemoryView> view = debugger::ParseMemoryView(p.viewText);
     if (!view) {
         ImGui::TextDisabled("views: cpu, slot:3-2, ram:5, rom:A:12, vram");
-        ImGui::End();
         return;
     }
     const uint32_t size = debugger::ViewSize(m, *view);
@@ -172,43 +170,30 @@ void Memory(DebuggerPanels& p, Machine& m) {
             n += std::snprintf(line + n, sizeof line - size_t(n), " %02X", debugger::PeekView(m, *view, base + i));
         ImGui::TextUnformatted(line);
     }
-    ImGui::End();
 }
 
-void Chips(Machine& m) {
-    ImGui::Begin("Chips");
-    if (ImGui::CollapsingHeader("VDP", ImGuiTreeNodeFlags_DefaultOpen)) {
-        ImGui::Text("screen mode %d", m.vdp.ScreenMode);
-        for (int row = 0; row < 48; row += 8) {
-            char line[80];
-            int n = std::snprintf(line, sizeof line, "R#%02d", row);
-            for (int r = row; r < row + 8; ++r) n += std::snprintf(line + n, sizeof line - size_t(n), " %02X", m.vdp.VdpRegs[r]);
-            ImGui::TextUnformatted(line);
-        }
-        char status[80];
-        int n = std::snprintf(status, sizeof status, "S#0-9");
-        for (int r = 0; r < 10; ++r) n += std::snprintf(status + n, sizeof status - size_t(n), " %02X", m.vdp.VdpStatus[r]);
-        ImGui::TextUnformatted(status);
+// Registers `perRow` a line, each line led by its name and first number.
+void ByteRows(const char* format, const uint8_t* values, int count, int perRow) {
+    for (int row = 0; row < count; row += perRow) {
+        char line[96];
+        int n = std::snprintf(line, sizeof line, format, row);
+        for (int r = row; r < std::min(count, row + perRow); ++r)
+            n += std::snprintf(line + n, sizeof line - size_t(n), " %02X", values[r]);
+        ImGui::TextUnformatted(line);
     }
-    const auto bytes = [](const char* name, const uint8_t* values, int count) {
-        for (int row = 0; row < count; row += 16) {
-            char line[96];
-            int n = std::snprintf(line, sizeof line, "%s %02X:", name, row);
-            for (int r = row; r < std::min(count, row + 16); ++r)
-                n += std::snprintf(line + n, sizeof line - size_t(n), " %02X", values[r]);
-            ImGui::TextUnformatted(line);
-        }
-    };
-    if (ImGui::CollapsingHeader("PSG")) bytes("PSG", m.io.PsgRegisters, 16);
-    if (ImGui::CollapsingHeader("SCC")) bytes("SCC", m.carts.SccRegisters, 256);
-    if (ImGui::CollapsingHeader("YM2413")) bytes("OPLL", m.sound.ym2413.regs, 64);
-    ImGui::End();
 }
 
-// The palette, the sprites' attributes and the patterns of the screen mode.
-void Video(DebuggerPanels& p, Machine& m) {
+void Picture(const ViewerPicture& picture, int scale) {
+    ImGui::Image(picture.texture, ImVec2(float(picture.width * scale), float(picture.height * scale)), ImVec2(0, 0),
+                 ImVec2(picture.right, picture.bottom));
+}
+
+// The VDP's registers, status, palette and table addresses.
+void VdpView(Machine& m) {
     const Vdp& v = m.vdp;
-    ImGui::Begin("Video");
+    ImGui::Text("screen mode %d", v.ScreenMode);
+    ByteRows("R#%02d", v.VdpRegs, 48, 8);
+    ByteRows("S#%d-9", v.VdpStatus, 10, 10);
     for (int c = 0; c < 16; ++c) {
         const ImVec4 colour(v.VdpPalette[c][0] / 224.0f, v.VdpPalette[c][1] / 224.0f, v.VdpPalette[c][2] / 224.0f, 1.0f);
         char id[8];
@@ -216,17 +201,55 @@ void Video(DebuggerPanels& p, Machine& m) {
         ImGui::ColorButton(id, colour, ImGuiColorEditFlags_NoAlpha, ImVec2(18, 18));
         if (c != 15) ImGui::SameLine();
     }
-    ImGui::Text("tables: names %05X patterns %05X colours %05X sprites %05X %05X", v.ChrTab, v.ChrGen, v.ColTab,
-                v.SprTab, v.SprGen);
-    if (p.patternTexture) ImGui::Image(p.patternTexture, ImVec2(PatternSheet * 2, PatternSheet * 2));
-    else ImGui::TextDisabled("a bitmap mode: no patterns");
-    if (ImGui::CollapsingHeader("Sprites") && v.Vram) {
-        const debugger::MachineContext context(m);
-        for (int i = 0; i < 32; ++i) {
-            const uint32_t at = v.SprTab + uint32_t(i) * 4;
-            ImGui::Text("%2d  y %3d  x %3d  pattern %3d  colour %02X", i, context.VramPeek(at), context.VramPeek(at + 1),
-                        context.VramPeek(at + 2), context.VramPeek(at + 3));
-        }
+    ImGui::Text("names %05X  patterns %05X  colours %05X", v.ChrTab, v.ChrGen, v.ColTab);
+    ImGui::Text("sprite attributes %05X  shapes %05X", v.SprTab, v.SprGen);
+}
+
+// The patterns of a pattern mode, or a page of a bitmap mode.
+void ScreenView(DebuggerPanels& p) {
+    if (p.patterns.texture) Picture(p.patterns, 2);
+    if (p.page.texture) {
+        ImGui::SliderInt("page", &p.pageShown, 0, std::max(0, p.pageCount - 1));
+        Picture(p.page, 1);
+    }
+}
+
+void SpritesView(DebuggerPanels& p, Machine& m) {
+    const Vdp& v = m.vdp;
+    if (p.sprites.texture) Picture(p.sprites, 2);
+    if (!v.Vram) return;
+    const debugger::MachineContext context(m);
+    for (int i = 0; i < 32; ++i) {
+        const uint32_t at = v.SprTab + uint32_t(i) * 4;
+        ImGui::Text("%2d  y %3d  x %3d  pattern %3d  colour %02X", i, context.VramPeek(at), context.VramPeek(at + 1),
+                    context.VramPeek(at + 2), context.VramPeek(at + 3));
+    }
+}
+
+void SoundView(Machine& m) {
+    ImGui::TextUnformatted("PSG");
+    ByteRows("%02X:", m.io.PsgRegisters, 16, 16);
+    ImGui::TextUnformatted("SCC");
+    ByteRows("%02X:", m.carts.SccRegisters, 256, 16);
+    ImGui::TextUnformatted("YM2413");
+    ByteRows("%02X:", m.sound.ym2413.regs, 64, 16);
+}
+
+// Memory and the chips, a tab each.
+void Views(DebuggerPanels& p, Machine& m) {
+    ImGui::Begin("Views");
+    if (ImGui::BeginTabBar("views")) {
+        const auto tab = [](const char* name, auto&& body) {
+            if (!ImGui::BeginTabItem(name)) return;
+            body();
+            ImGui::EndTabItem();
+        };
+        tab("Memory", [&] { Memory(p, m); });
+        tab("VDP", [&] { VdpView(m); });
+        tab(p.page.texture ? "Bitmap###screen" : "Patterns###screen", [&] { ScreenView(p); });
+        tab("Sprites", [&] { SpritesView(p, m); });
+        tab("Sound", [&] { SoundView(m); });
+        ImGui::EndTabBar();
     }
     ImGui::End();
 }
@@ -264,36 +287,17 @@ void Place(float x, float y, float w, float h) {
 }  // namespace
 
 DebuggerAction DrawDebuggerPanels(DebuggerPanels& p, Machine& m, DebugSession& s) {
-    Place(0.01f, 0.17f, 0.25f, 0.35f);
+    Place(0.01f, 0.17f, 0.25f, 0.81f);
     Registers(m);
     Place(0.27f, 0.17f, 0.22f, 0.81f);
     Disassembly(p, m, s);
     Place(0.51f, 0.02f, 0.48f, 0.28f);
     Lists(p, s);
-    Place(0.51f, 0.31f, 0.48f, 0.40f);
-    Memory(p, m);
-    Place(0.51f, 0.72f, 0.48f, 0.26f);
-    Chips(m);
-    Place(0.01f, 0.53f, 0.25f, 0.45f);
-    Video(p, m);
+    Place(0.51f, 0.31f, 0.48f, 0.67f);
+    Views(p, m);
     Place(0.01f, 0.02f, 0.48f, 0.14f);
     const DebuggerAction action = Controls(p);
     // The breakpoint field has the keys when the debugger opens.
     if (p.focusBreakInput) ImGui::SetWindowFocus("Breakpoints");
     return action;
-}
-
-bool PatternSheetPixels(const Machine& m, uint32_t* pixels) {
-    const Vdp& v = m.vdp;
-    if (!v.Vram || (v.ScreenMode >= 5 && v.ScreenMode <= 8)) return false;
-    const debugger::MachineContext context(m);
-    for (int pattern = 0; pattern < 256; ++pattern)
-        for (int row = 0; row < 8; ++row) {
-            const uint8_t bits = context.VramPeek(v.ChrGen + uint32_t(pattern) * 8 + uint32_t(row));
-            for (int bit = 0; bit < 8; ++bit) {
-                const int x = (pattern % 16) * 8 + bit, y = (pattern / 16) * 8 + row;
-                pixels[y * PatternSheet + x] = (bits & (0x80 >> bit)) ? 0xFFFFFFFFu : 0xFF402020u;
-            }
-        }
-    return true;
 }

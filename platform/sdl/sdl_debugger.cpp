@@ -4,10 +4,13 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "debug/debug_session.h"
 #include "debug/debugger.h"
 #include "debug/time_travel.h"
+#include "debug/vram_pictures.h"
 #include "machine/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "storage/temporary_files.h"
@@ -66,18 +69,35 @@ DebuggerAction TakeEvents(SdlDebugger& d, SdlHost& h) {
     return action;
 }
 
-// The pattern viewer's picture from the VRAM as it is now.
-void UpdatePatterns(SdlDebugger& d, SdlHost& h, const Machine& m) {
-    static uint32_t pixels[PatternSheet * PatternSheet];
-    if (!PatternSheetPixels(m, pixels)) {
-        d.panels.patternTexture = nullptr;
-        return;
-    }
-    if (!d.patterns)
-        d.patterns = SDL_CreateTexture(h.display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       PatternSheet, PatternSheet);
-    if (d.patterns) SDL_UpdateTexture(d.patterns, nullptr, pixels, PatternSheet * 4);
-    d.panels.patternTexture = d.patterns;
+// A viewer's picture into its texture, made at the picture's size; the
+// panel shows none when the screen mode has none (`drawn` false).
+void ShowPicture(SdlHost& h, SDL_Texture*& texture, ViewerPicture& picture, bool drawn, const uint32_t* pixels,
+                 int width, int height, int pitch) {
+    picture = {};
+    if (!drawn) return;
+    if (!texture)
+        texture = SDL_CreateTexture(h.display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    debugger::BitmapPageWidth, debugger::BitmapPageHeight);
+    if (!texture) return;
+    const SDL_Rect area{0, 0, width, height};
+    SDL_UpdateTexture(texture, &area, pixels, pitch * 4);
+    picture = {texture, width, height, float(width) / debugger::BitmapPageWidth,
+               float(height) / debugger::BitmapPageHeight};
+}
+
+// The viewers' pictures from the VRAM as it is now.
+void UpdateViewers(SdlDebugger& d, SdlHost& h, const Machine& m) {
+    static uint32_t pixels[debugger::BitmapPageWidth * debugger::BitmapPageHeight];
+    DebuggerPanels& p = d.panels;
+    ShowPicture(h, d.textures[0], p.patterns, debugger::PatternSheet(m, pixels), pixels, debugger::PatternSheetSize,
+                debugger::PatternSheetSize, debugger::PatternSheetSize);
+    ShowPicture(h, d.textures[1], p.sprites, debugger::SpriteSheet(m, pixels), pixels, debugger::SpriteSheetWidth,
+                debugger::SpriteSheetHeight, debugger::SpriteSheetWidth);
+    const debugger::BitmapLayout layout = debugger::BitmapPages(m);
+    p.pageCount = layout.pages;
+    p.pageShown = std::clamp(p.pageShown, 0, std::max(0, layout.pages - 1));
+    ShowPicture(h, d.textures[2], p.page, debugger::BitmapPage(m, p.pageShown, pixels), pixels, layout.width,
+                debugger::BitmapPageHeight, debugger::BitmapPageWidth);
 }
 
 void Apply(SdlDebugger& d, Machine& m, DebuggerAction action) {
@@ -100,7 +120,7 @@ DebuggerAction Serve(SdlDebugger& d, SdlHost& h, Machine& m, const std::string& 
     d.panels.stopText = why;
     bool told = false;
     while (action == DebuggerAction::None && !d.quit && !StopRequested()) {
-        UpdatePatterns(d, h, m);
+        UpdateViewers(d, h, m);
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         const DebuggerAction chosen = DrawDebuggerPanels(d.panels, m, *m.debug);
@@ -128,6 +148,18 @@ std::string GoBack(SdlDebugger& d, Machine& m, DebuggerAction action) {
     return oneInstruction ? "stepped back" : "back to the last hit";
 }
 
+// A build's symbols beside the cartridge are read when the debugger first
+// opens; others can be named in the panel's field.
+void ReadSymbolsBeside(SdlDebugger& d, const Machine& m) {
+    if (!m.options.cartAGiven) return;
+    const std::string file = SymbolsBeside(m.options.cartA);
+    if (file.empty()) return;
+    std::string error, notice;
+    if (!LoadSymbols(d.session, file, error, notice)) d.panels.message = error;
+    else d.panels.message = notice.empty() ? "symbols read from " + file : notice;
+    std::snprintf(d.panels.symbolsFile, sizeof d.panels.symbolsFile, "%s", file.c_str());
+}
+
 }  // namespace
 
 bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
@@ -142,6 +174,7 @@ bool RunSdlDebugger(SdlHost& h, Machine& m, const std::string& why) {
         m.debug = &d.session;
         debugger::SetStopsAtHits(d.session, true);
         debugger::EnableTimeTravel(m, true);
+        ReadSymbolsBeside(d, m);
     }
     d.drawing = true;
     d.panels.focusBreakInput = true;
@@ -164,8 +197,10 @@ void DrawSdlDebugger(SdlHost& h) {
 
 void CloseSdlDebugger(SdlDebugger& d) {
     if (!d.context) return;
-    if (d.patterns) SDL_DestroyTexture(d.patterns);
-    d.patterns = nullptr;
+    for (SDL_Texture*& texture : d.textures) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
     CloseImGuiRenderer(d.renderer);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(d.context);

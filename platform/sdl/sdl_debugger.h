@@ -23,7 +23,7 @@ struct SdlDebugger {
     ImGuiSdlRenderer renderer;
     DebugSession session;
     DebuggerPanels panels;
-    SDL_Texture* patterns = nullptr;   // the pattern viewer's picture
+    SDL_Texture* textures[3] = {};   // the viewers' pictures: patterns, sprites, bitmap page
     bool drawing = false;   // the panels are drawn over the picture
     bool quit = false;      // the window was closed while it was open
 };

@@ -232,8 +232,9 @@ TEST_F(WindowUnderXvfb, TheMenuInsertsACartridgeChosenInTheFileChooser) {
 }
 #endif
 
-// The debugger over the running C cartridge: Right Ctrl+D opens it, a
-// breakpoint typed into it stops the game at that PC when it goes on, a
+// The debugger over the running C cartridge: Right Ctrl+D opens it with the
+// symbols of the build beside the cartridge read, a breakpoint typed into it
+// by symbol stops the game at that PC when it goes on, a
 // single step moves PC by the instruction there, as a trace does, and a
 // step back returns to it.
 // (TAVO_DEBUGGER_PICTURE=FILE keeps a picture of the debugger after the step.)
@@ -251,7 +252,7 @@ TEST_F(WindowUnderXvfb, TheDebuggerStopsAndStepsTheGame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));   // the field active
     // Each key held over a few of its frames: Dear ImGui sees a key that is
     // down when a frame begins.
-    ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " type --delay 150 4026h"));
+    ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " type --delay 150 _count+4"));
     ASSERT_TRUE(Xdotool(display, "windowfocus --sync " + Id() + " keydown Return sleep 0.3 keyup Return sleep 0.3"));
     Keys("F5");
     ASSERT_TRUE(WaitFor([&] { return OutputOf(tavo).find("Debugger: breakpoint, PC=4026") != std::string::npos; }))
