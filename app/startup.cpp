@@ -129,9 +129,8 @@ bool DebuggerRunsOn(Machine& m) {
     if (m.hooks && m.hooks->onDebugStop) return m.hooks->onDebugStop(m.hooks->context, m);
     Platform* p = m.platform;
     if (!p || !p->RunDebugger) return false;
-    constexpr const char* Reasons[] = {"stopped", "breakpoint", "watchpoint", "step", "until"};
     m.sound.driver->Pause(m);
-    const bool goesOn = p->RunDebugger(p->context, m, Reasons[int(stop)]);
+    const bool goesOn = p->RunDebugger(p->context, m, debugger::StopReasonName(stop));
     m.sound.driver->Resume(m);
     if (m.options.sync) m.host.NextFrameTime = TickCount(m);
     return goesOn;

@@ -83,16 +83,12 @@ bool SplitSourceLine(const std::string& text, std::string& file, uint32_t& line)
     return ParseDecimal(text.substr(colon + 1), INT32_MAX, line);
 }
 
-std::string FileName(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 // Whether a source line's file is the one named: the same path, the same
 // file name, or (for a listing, which names its source without extension)
 // the same name before the extension.
 bool SameSource(const std::string& recorded, const std::string& named) {
-    const std::string name = FileName(named);
-    if (recorded == named || FileName(recorded) == name) return true;
+    const std::string name = FileNameOf(named);
+    if (recorded == named || FileNameOf(recorded) == name) return true;
     return recorded.find('.') == std::string::npos && name.substr(0, name.rfind('.')) == recorded;
 }
 
@@ -108,6 +104,10 @@ const SourceLine* CodeOfLine(const SymbolTable& symbols, const std::string& file
 }
 
 }  // namespace
+
+std::string FileNameOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 bool ParseBreakpoint(const std::string& text, const SymbolTable& symbols, Breakpoint& out, std::string& error) {
     std::string head, condition;

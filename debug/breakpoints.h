@@ -37,6 +37,9 @@ struct Watchpoint {
 
 // Each false with a message that names the text (and the column of a bad
 // expression).
+// The file name of a path, its folders left out.
+std::string FileNameOf(const std::string& path);
+
 bool ParseBreakpoint(const std::string& text, const SymbolTable& symbols, Breakpoint& out, std::string& error);
 bool ParseWatchpoint(const std::string& text, const SymbolTable& symbols, Watchpoint& out, std::string& error);
 

@@ -254,7 +254,6 @@ void Arm(Runtime& rt, DebugSession& s, Machine& m) {
         memory |= mark && !port;
         for (uint32_t a = w.from; mark && a <= w.to && a < table.size(); ++a) table[a] |= mark;
     }
-    rt.machine = &m;
     rt.check = Z80Check{rt.codeMarks.data(), bool(s.trace || s.profile || s.until || rt.motion != Motion::Run),
                         &m, Before, s.profile ? Spent : nullptr};
     rt.watch = Z80Watch{rt.memoryMarks.data(), &m, MemoryWatchHit};
@@ -273,6 +272,11 @@ void Disarm(Runtime& rt, Machine& m) {
 }
 
 }  // namespace
+
+const char* StopReasonName(StopReason reason) {
+    constexpr const char* Names[] = {"stopped", "breakpoint", "watchpoint", "step", "until"};
+    return Names[int(reason)];
+}
 
 bool NeedsCheckedRun(const DebugSession& s) {
     return !s.breakpoints.empty() || !s.watchpoints.empty() || s.trace || s.profile || s.until ||

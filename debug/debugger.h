@@ -34,6 +34,8 @@ enum class Motion : uint8_t {
 };
 
 enum class StopReason : uint8_t { None, Breakpoint, Watchpoint, Step, Until };
+// "stopped", "breakpoint", "watchpoint", "step", "until".
+const char* StopReasonName(StopReason reason);
 
 // Whether the session's run needs the checked run loop.
 bool NeedsCheckedRun(const DebugSession& s);

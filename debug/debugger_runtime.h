@@ -36,7 +36,6 @@ struct TimeTravel {
 };
 
 struct Runtime {
-    Machine* machine = nullptr;
     std::vector<uint8_t> codeMarks = std::vector<uint8_t>(0x10000);
     std::vector<uint8_t> memoryMarks = std::vector<uint8_t>(0x10000);
     std::vector<uint8_t> portMarks = std::vector<uint8_t>(0x100);

@@ -113,7 +113,7 @@ bool BeforeRun(void* context, Machine& m) {
     s.adapter.Started(m);
     if (!ServeUntilRun(s, m)) return false;
     if (!s.adapter.StopsOnEntry()) return true;
-    s.adapter.StopOnEntry(m);
+    s.adapter.StopOnEntry();
     return ServeUntilRun(s, m);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "debug/breakpoints.h"
 #include "debug/call_stack.h"
 #include "debug/disassembler.h"
 #include "debug/machine_context.h"
@@ -29,10 +30,6 @@ std::string Hex(uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
-}
-
-std::string FileName(const std::string& path) {
-    return path.substr(path.find_last_of('/') + 1);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -205,8 +202,8 @@ void Adapter::Started(Machine& m) {
     Event("initialized");
 }
 
-void Adapter::StopOnEntry(Machine& m) {
-    TellStop(m, "entry");
+void Adapter::StopOnEntry() {
+    TellStop("entry");
 }
 
 // ---- Breakpoints ----
@@ -221,6 +218,24 @@ void Adapter::RebuildBreakpoints(Machine* m, bool running) {
     if (m && running) debugger::RequestRearm(*m);
 }
 
+namespace {
+
+// The answer to each breakpoint a set...Breakpoints request lists.
+template <class One>
+Json EachBreakpoint(const Json& request, One one) {
+    const Json& a = Arguments(request);
+    Json results = Json::array();
+    if (a.contains("breakpoints") && a["breakpoints"].is_array())
+        for (const Json& b : a["breakpoints"]) results.push_back(one(b));
+    return results;
+}
+
+Json Refused(const std::string& error) {
+    return {{"verified", false}, {"message", error}};
+}
+
+}  // namespace
+
 void Adapter::SetBreakpoints(Machine* m, const Json& request, bool running) {
     const Json& a = Arguments(request);
     const Json source = a.contains("source") && a["source"].is_object() ? a["source"] : Json::object();
@@ -228,60 +243,47 @@ void Adapter::SetBreakpoints(Machine* m, const Json& request, bool running) {
     if (file.empty()) file = Value(source, "name", std::string());
     // The editor names a source by its path; the debug files, by the name
     // the compiler was given: one source, one list, by its file name.
-    SourceBreakpoints& points = sourceBreakpoints_[FileName(file)];
+    SourceBreakpoints& points = sourceBreakpoints_[debugger::FileNameOf(file)];
     points.points.clear();
-    Json results = Json::array();
-    if (a.contains("breakpoints") && a["breakpoints"].is_array()) {
-        for (const Json& b : a["breakpoints"]) {
-            const int line = Value(b, "line", 0);
-            std::string text = file + ":" + std::to_string(line);
-            const std::string condition = Value(b, "condition", std::string());
-            if (!condition.empty()) text += " if " + condition;
-            debugger::Breakpoint point;
-            std::string error;
-            if (line <= 0 || !debugger::ParseBreakpoint(text, session_.symbols, point, error)) {
-                results.push_back({{"verified", false}, {"line", line}, {"message", error}});
-                continue;
-            }
-            point.where = FileName(file) + ":" + std::to_string(line);
-            const debugger::SourceLine* code = LineStartingAt(point.address);
-            results.push_back({{"verified", true},
-                               {"line", code ? code->line : line},
-                               {"instructionReference", Hex(point.address, 4)}});
-            points.points.push_back(std::move(point));
+    const Json results = EachBreakpoint(request, [&](const Json& b) -> Json {
+        const int line = Value(b, "line", 0);
+        std::string text = file + ":" + std::to_string(line);
+        const std::string condition = Value(b, "condition", std::string());
+        if (!condition.empty()) text += " if " + condition;
+        debugger::Breakpoint point;
+        std::string error;
+        if (line <= 0 || !debugger::ParseBreakpoint(text, session_.symbols, point, error)) {
+            Json refused = Refused(error);
+            refused["line"] = line;
+            return refused;
         }
-    }
+        point.where = debugger::FileNameOf(file) + ":" + std::to_string(line);
+        const debugger::SourceLine* code = LineStartingAt(point.address);
+        const Json verified = {
+            {"verified", true}, {"line", code ? code->line : line}, {"instructionReference", Hex(point.address, 4)}};
+        points.points.push_back(std::move(point));
+        return verified;
+    });
     RebuildBreakpoints(m, running);
     Respond(request, true, {{"breakpoints", results}});
 }
 
 void Adapter::SetInstructionBreakpoints(Machine* m, const Json& request, bool running) {
-    const Json& a = Arguments(request);
     instructionBreakpoints_.clear();
-    Json results = Json::array();
-    if (a.contains("breakpoints") && a["breakpoints"].is_array()) {
-        for (const Json& b : a["breakpoints"]) {
-            uint32_t address = 0;
-            const std::string reference = Value(b, "instructionReference", std::string());
-            debugger::Breakpoint point;
-            std::string error;
-            bool ok = debugger::ParseNumber(reference, address);
-            if (ok) {
-                std::string text = Hex(uint16_t(address + Value(b, "offset", 0)), 4);
-                const std::string condition = Value(b, "condition", std::string());
-                if (!condition.empty()) text += " if " + condition;
-                ok = debugger::ParseBreakpoint(text, session_.symbols, point, error);
-            } else {
-                error = "not an address: " + reference;
-            }
-            if (!ok) {
-                results.push_back({{"verified", false}, {"message", error}});
-                continue;
-            }
-            results.push_back({{"verified", true}, {"instructionReference", Hex(point.address, 4)}});
-            instructionBreakpoints_.push_back(std::move(point));
-        }
-    }
+    const Json results = EachBreakpoint(request, [&](const Json& b) -> Json {
+        uint32_t address = 0;
+        const std::string reference = Value(b, "instructionReference", std::string());
+        if (!debugger::ParseNumber(reference, address)) return Refused("not an address: " + reference);
+        std::string text = Hex(uint16_t(address + Value(b, "offset", 0)), 4);
+        const std::string condition = Value(b, "condition", std::string());
+        if (!condition.empty()) text += " if " + condition;
+        debugger::Breakpoint point;
+        std::string error;
+        if (!debugger::ParseBreakpoint(text, session_.symbols, point, error)) return Refused(error);
+        const Json verified = {{"verified", true}, {"instructionReference", Hex(point.address, 4)}};
+        instructionBreakpoints_.push_back(std::move(point));
+        return verified;
+    });
     RebuildBreakpoints(m, running);
     Respond(request, true, {{"breakpoints", results}});
 }
@@ -304,37 +306,31 @@ void Adapter::DataBreakpointInfo(const Json& request) {
 }
 
 void Adapter::SetDataBreakpoints(Machine* m, const Json& request, bool running) {
-    const Json& a = Arguments(request);
     dataBreakpoints_.clear();
-    Json results = Json::array();
-    if (a.contains("breakpoints") && a["breakpoints"].is_array()) {
-        for (const Json& b : a["breakpoints"]) {
-            const std::string id = Value(b, "dataId", std::string());
-            const std::string access = Value(b, "accessType", std::string("write"));
-            const std::string condition = Value(b, "condition", std::string());
-            bool ok = true;
+    const Json results = EachBreakpoint(request, [&](const Json& b) -> Json {
+        const std::string id = Value(b, "dataId", std::string());
+        const std::string access = Value(b, "accessType", std::string("write"));
+        const std::string condition = Value(b, "condition", std::string());
+        for (const char* kind : {"read", "write"}) {
+            if (access != kind && access != "readWrite") continue;
+            std::string text = std::string(kind) + ":" + id;
+            if (!condition.empty()) text += " if " + condition;
+            debugger::Watchpoint w;
             std::string error;
-            for (const char* kind : {"read", "write"}) {
-                if (access != kind && access != "readWrite") continue;
-                std::string text = std::string(kind) + ":" + id;
-                if (!condition.empty()) text += " if " + condition;
-                debugger::Watchpoint w;
-                ok = ok && debugger::ParseWatchpoint(text, session_.symbols, w, error);
-                if (ok) dataBreakpoints_.push_back(std::move(w));
-            }
-            results.push_back(ok ? Json{{"verified", true}} : Json{{"verified", false}, {"message", error}});
+            if (!debugger::ParseWatchpoint(text, session_.symbols, w, error)) return Refused(error);
+            dataBreakpoints_.push_back(std::move(w));
         }
-    }
+        return Json{{"verified", true}};
+    });
     RebuildBreakpoints(m, running);
     Respond(request, true, {{"breakpoints", results}});
 }
 
 // ---- Stops and steps ----
 
-void Adapter::TellStop(Machine& m, const std::string& reason, const std::string& description) {
+void Adapter::TellStop(const std::string& reason, const std::string& description) {
     Json body = {{"reason", reason}, {"threadId", 1}, {"allThreadsStopped", true}};
     if (!description.empty()) body["description"] = description;
-    (void)m;
     Event("stopped", std::move(body));
 }
 
@@ -344,7 +340,7 @@ bool Adapter::Stopped(Machine& m) {
     if (pausing_) {
         pausing_ = false;
         lineStep_.active = false;
-        TellStop(m, "pause");
+        TellStop("pause");
         return true;
     }
     if (lineStep_.active && reason == StopReason::Step) {
@@ -357,9 +353,9 @@ bool Adapter::Stopped(Machine& m) {
     }
     lineStep_.active = false;
     switch (reason) {
-    case StopReason::Breakpoint: TellStop(m, "breakpoint"); break;
-    case StopReason::Watchpoint: TellStop(m, "data breakpoint", lastHit_); break;
-    default: TellStop(m, "step"); break;
+    case StopReason::Breakpoint: TellStop("breakpoint"); break;
+    case StopReason::Watchpoint: TellStop("data breakpoint", lastHit_); break;
+    default: TellStop("step"); break;
     }
     return true;
 }
@@ -392,13 +388,13 @@ void Adapter::Back(Machine& m, const Json& request, bool oneInstruction) {
     Respond(request, true);
     lineStep_ = {};
     if (!back.moved) {
-        TellStop(m, "step", "nothing earlier within the last minute");
+        TellStop("step", "nothing earlier within the last minute");
         return;
     }
     switch (debugger::LastStop(session_)) {
-    case debugger::StopReason::Breakpoint: TellStop(m, "breakpoint"); break;
-    case debugger::StopReason::Watchpoint: TellStop(m, "data breakpoint", "back to the access by PC=" + Hex(back.hitPc, 4).substr(2)); break;
-    default: TellStop(m, "step"); break;
+    case debugger::StopReason::Breakpoint: TellStop("breakpoint"); break;
+    case debugger::StopReason::Watchpoint: TellStop("data breakpoint", "back to the access by PC=" + Hex(back.hitPc, 4).substr(2)); break;
+    default: TellStop("step"); break;
     }
 }
 
@@ -406,21 +402,35 @@ void Adapter::Back(Machine& m, const Json& request, bool oneInstruction) {
 
 // Of several lines whose code starts at one address (a function's opening
 // and its first statement), the last is the one that runs.
+// A line holds the code from its address up to the next line's, at most
+// 100h bytes (past that, code of no line: a library's).
+void Adapter::IndexLines() const {
+    const std::vector<debugger::SourceLine>& lines = session_.symbols.SourceLines();
+    if (linesIndexed_ == lines.size()) return;
+    lineStarting_.assign(0x10000, -1);
+    lineHolding_.assign(0x10000, -1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int32_t& best = lineStarting_[lines[i].address];
+        if (best < 0 || lines[i].line > lines[size_t(best)].line) best = int32_t(i);
+    }
+    int last = -1;
+    for (int a = 0; a < 0x10000; ++a) {
+        if (lineStarting_[size_t(a)] >= 0) last = a;
+        if (last >= 0 && a - last < 0x100) lineHolding_[size_t(a)] = lineStarting_[size_t(last)];
+    }
+    linesIndexed_ = lines.size();
+}
+
 const debugger::SourceLine* Adapter::LineStartingAt(uint16_t address) const {
-    const debugger::SourceLine* best = nullptr;
-    for (const debugger::SourceLine& line : session_.symbols.SourceLines())
-        if (line.address == address && (!best || line.line > best->line)) best = &line;
-    return best;
+    IndexLines();
+    const int32_t i = lineStarting_[address];
+    return i < 0 ? nullptr : &session_.symbols.SourceLines()[size_t(i)];
 }
 
 const debugger::SourceLine* Adapter::LineHolding(uint16_t address) const {
-    const debugger::SourceLine* best = nullptr;
-    for (const debugger::SourceLine& line : session_.symbols.SourceLines()) {
-        if (line.address > address || address - line.address >= 0x100) continue;
-        if (!best || line.address > best->address || (line.address == best->address && line.line > best->line))
-            best = &line;
-    }
-    return best;
+    IndexLines();
+    const int32_t i = lineHolding_[address];
+    return i < 0 ? nullptr : &session_.symbols.SourceLines()[size_t(i)];
 }
 
 Json Adapter::SourceOf(const debugger::SourceLine& line) const {
@@ -431,7 +441,7 @@ Json Adapter::SourceOf(const debugger::SourceLine& line) const {
             break;
         }
     }
-    return {{"name", FileName(line.file)}, {"path", path}};
+    return {{"name", debugger::FileNameOf(line.file)}, {"path", path}};
 }
 
 void Adapter::StackTrace(Machine& m, const Json& request) {

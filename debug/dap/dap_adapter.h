@@ -62,7 +62,7 @@ public:
     bool Attached() const { return attached_; }
     // The machine stops before its first instruction when the launch asked.
     bool StopsOnEntry() const { return launch_.stopOnEntry; }
-    void StopOnEntry(Machine& m);
+    void StopOnEntry();
     // A request, while the machine runs (stopped false) or stands.
     Next Serve(Machine& m, const Json& request, bool stopped);
     // The debugger stopped the run: false when the run goes on at once (a
@@ -92,6 +92,12 @@ private:
     bool configured_ = false;
     DebugSession session_;
     std::vector<std::string> symbolFolders_;
+    // The source lines by address, indexes into the symbols' lines (-1 for
+    // none): the line whose code starts there, and the line holding it.
+    // Built again when the symbols' lines change.
+    mutable std::vector<int32_t> lineStarting_, lineHolding_;
+    mutable size_t linesIndexed_ = SIZE_MAX;
+    void IndexLines() const;
     std::map<std::string, SourceBreakpoints> sourceBreakpoints_;
     std::vector<debugger::Breakpoint> instructionBreakpoints_;
     std::vector<debugger::Watchpoint> dataBreakpoints_;
@@ -103,7 +109,7 @@ private:
     void Event(const std::string& name, Json body = Json::object());
     void Output(const std::string& text);
     void RebuildBreakpoints(Machine* m, bool running);
-    void TellStop(Machine& m, const std::string& reason, const std::string& description = "");
+    void TellStop(const std::string& reason, const std::string& description = "");
     Next Resume(Machine& m, const Json& request, debugger::Motion motion);
     void Step(Machine& m, const Json& request, bool into);
     void Back(Machine& m, const Json& request, bool oneInstruction);
