@@ -348,16 +348,17 @@ TEST(TimeTravel, BackToTheLastWriteAsTheForwardRunSawIt) {
     EXPECT_EQ(steppedBack.RCounter, atBack.RCounter);
 }
 
-// Back in time on a replay: bcd_score recorded with its SPACE pressed after
-// the intro (in frame 290 or so), played again and stopped in frame 298;
-// the last write of the game's state (2: playing) lies between the snapshot
-// of frame 250 and now, after the recorded key press, which the run again
-// from that snapshot must take as the replay first gave it.
+// Back in time on a minute's replay: bcd_score recorded with its SPACE
+// pressed after the intro (in frame 290 or so), played again and stopped in
+// frame 3000; the last write of the game's state (2: playing) lies between
+// the snapshot of frame 250 and frame 300, after the recorded key press,
+// which the run again from that snapshot must take as the replay first gave
+// it.
 TEST(TimeTravel, BackOnAReplayTakesItsKeysAgain) {
     if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
     const std::string dir = MakeScratchDirectory("travel");
     const ProgramResult recorded =
-        RunHeadless("-verbose 0 --frames 320 --press 'when(peek(0C002h) == 1)+2:SPACE:3' --record game.rpl '" + BcdScore + "'",
+        RunHeadless("-verbose 0 --frames 3010 --press 'when(peek(0C002h) == 1)+2:SPACE:3' --record game.rpl '" + BcdScore + "'",
                     dir);
     ASSERT_EQ(recorded.status, 0) << recorded.output;
     ReplayLog log;
@@ -380,13 +381,13 @@ TEST(TimeTravel, BackOnAReplayTakesItsKeysAgain) {
     uint64_t backFrame = 0;
     MachineRun run;
     run.arguments = {"-verbose", "0", BcdScore};
-    run.frames = 400;
+    run.frames = 3100;
     run.debug = &s;
     run.adjustOptions = [&](EmuOptions& options) { return BuildAsRecorded(log, offered, options, paths, copies, error); };
     run.beforeRun = [&](Machine& m) {
         if (!StartReplay(m, log, offered)) return false;
         debugger::EnableTimeTravel(m, true);
-        debugger::SetMotion(m, Motion::Frames, 297);
+        debugger::SetMotion(m, Motion::Frames, 2999);
         return true;
     };
     run.atDebugStop = [&](Machine& m) {
@@ -398,6 +399,7 @@ TEST(TimeTravel, BackOnAReplayTakesItsKeysAgain) {
     EXPECT_EQ(error, "");
     ASSERT_GE(forward.size(), 2u) << run.output;
     ASSERT_GT(forward.back().first, 250u);   // the write of 2 came after the snapshot of frame 250
+    ASSERT_LT(forward.back().first, 300u);
     ASSERT_TRUE(back.moved);
     EXPECT_EQ(back.hitPc, forward.back().second);
     EXPECT_EQ(backFrame, forward.back().first);
