@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* RomNames[RomFileCount] = {
     "MSX.ROM", "MSX2EXT.ROM", "MSX2.ROM", "MSX2PEXT.ROM", "MSX2P.ROM", "CMOS.ROM",
-    "DISK.ROM", "RS232.ROM", "FMPAC.ROM", "PAINTER.ROM", "MSXDOS2.ROM"};
+    "DISK.ROM", "RS232.ROM", "FMPAC.ROM", "PAINTER.ROM", "MSXDOS2.ROM", "TAVODISK.ROM"};
 
 }  // namespace
 

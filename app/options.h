@@ -84,5 +84,5 @@ constexpr int PaletteV9938 = 2;
 // after the options are parsed.
 enum RomFile {
     RomMsx, RomMsx2Ext, RomMsx2, RomMsx2PExt, RomMsx2P, RomCmos,
-    RomDisk, RomRs232, RomFmpac, RomPainter, RomMsxDos2, RomFileCount
+    RomDisk, RomRs232, RomFmpac, RomPainter, RomMsxDos2, RomTavoDisk, RomFileCount
 };

@@ -172,7 +172,8 @@ void OpenTape(Machine& m) {
 // named it shows "No cartridge found". The user learns why, and the way out.
 void NoteWhatCbiosCannotStart(Machine& m) {
     const EmuOptions& o = m.options;
-    const bool media = o.diskGiven[0] || o.diskGiven[1] || o.tapeGiven;
+    // Disks start on Tavo's own disk ROM.
+    const bool media = ((o.diskGiven[0] || o.diskGiven[1]) && !m.dos.installed) || o.tapeGiven;
     if (!media || CartridgeLoaded(m, 0) || CartridgeLoaded(m, 1) || !MainRomIsCbios(m)) return;
     Tell(m, "C-BIOS starts cartridges only, not disks, tapes or BASIC: put your own system ROMs "
             "(msx2.rom, msx2ext.rom, disk.rom) in %s (README: Your own system ROMs)",

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "cpu/z80.h"
 #include "debug/debug_device.h"
+#include "dos/disk_system.h"
 #include "host/host.h"
 #include "machine/cartridge.h"
 #include "machine/io_ports.h"
@@ -42,6 +43,7 @@ struct Machine {
     HostState host;
     StateService state;   // saved states: requests, and what they need of the machine
     DebugDeviceState debugDevice;   // ports 2Eh and 2Fh
+    DosState dos;                   // Tavo's own disk system, on the free machine
 
     bool platformStarted = false;
     uint16_t exitPc = 0;

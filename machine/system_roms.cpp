@@ -108,10 +108,27 @@ void CreateChoicePage(Machine& m) {
     m.memory.SlotMap[3][1][ChoicePageAddress / PageSize8k] = page;
 }
 
-void LoadDiskRom(Machine& m) {
+// C-BIOS's own disk ROM boots nothing: on the free machine with a disk in a
+// drive at the start, Tavo's disk ROM takes its place (a user's disk ROM is
+// always used as it is).
+bool OwnDiskRomWanted(const Machine& m) {
+    if (!MainRomIsCbios(m) || !(m.options.diskGiven[0] || m.options.diskGiven[1])) return false;
     FILE* file = OpenRom(m, RomDisk);
+    if (!file) return true;
+    static constexpr char Mark[] = "C-DISK";
+    char block[RomPageSize];
+    const size_t read = std::fread(block, 1, sizeof block, file);
+    std::fclose(file);
+    return std::search(block, block + read, Mark, Mark + sizeof Mark - 1) != block + read;
+}
+
+void LoadDiskRom(Machine& m) {
+    m.dos = DosState{};
+    const bool own = OwnDiskRomWanted(m);
+    FILE* file = OpenRom(m, own ? RomTavoDisk : RomDisk);
     if (!file) return;
-    if (LoadRomPage(m, "Found DISK.ROM", file, 3, 1, 1)) {
+    if (LoadRomPage(m, own ? "Found Tavo's disk ROM" : "Found DISK.ROM", file, 3, 1, 1)) {
+        m.dos.installed = own;
         Say(m, "Patching DiskROM: ");
         for (uint16_t address : DiskRomPatchList) {
             Say(m, "%04X..", address);

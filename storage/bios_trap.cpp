@@ -5,6 +5,7 @@
 
 #include "cpu/z80.h"
 #include "machine/machine.h"
+#include "dos/disk_system.h"
 #include "storage/trap_services.h"
 
 namespace {
@@ -21,6 +22,9 @@ constexpr TrapEntry Traps[] = {
     {0x00ED, TrapTapout}, {0x00F0, TrapTapoof}, {0x00F3, TrapStmotr}, {0x4010, TrapPhydio},
     {0x4013, TrapDskchg}, {0x4016, TrapGetdpb}, {0x4019, TrapChoice}, {0x401C, TrapDskfmt},
     {0x401F, DriveOff},
+    // Tavo's own disk system (each does nothing unless its ROM is in).
+    {DosInitTrap, TrapDosInit}, {DosNoSystemTrap, TrapDosNoSystem}, {DosEnaramEntry, TrapDosEnaram},
+    {DosEntry, TrapDosEntry},
 };
 
 }  // namespace

@@ -58,15 +58,15 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
 }
 
 // A disk image named but not there is created formatted, and says so; on
-// C-BIOS alone (no cartridge) one line says what it cannot start.
+// C-BIOS alone (no cartridge) Tavo's disk ROM boots it and says that it
+// holds nothing to start.
 TEST(Program, AMissingDiskIsCreatedFormattedAndSaysSo) {
     const std::string dir = MakeScratchDirectory("newdisk");
-    ProgramResult r = RunHeadless("--frames 10 -diska gmae.dsk", dir);
+    ProgramResult r = RunHeadless("--frames 300 -diska gmae.dsk", dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("'gmae.dsk' did not exist: created an empty 720 KB disk\n"), std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("C-BIOS starts cartridges only, not disks, tapes or BASIC: put your own system ROMs"),
-              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("The disk in drive A has nothing to start"), std::string::npos) << r.output;
     std::ifstream in(dir + "/gmae.dsk", std::ios::binary);
     const std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(disk.size(), 737280u);
@@ -78,7 +78,7 @@ TEST(Program, AMissingDiskIsCreatedFormattedAndSaysSo) {
                   (std::vector<uint8_t>{0xF9, 0xFF, 0xFF})) << fat;
 
     // Now it exists: nothing is created or said.
-    r = RunHeadless("--frames 10 -diska gmae.dsk", dir);
+    r = RunHeadless("--frames 300 -diska gmae.dsk", dir);
     EXPECT_EQ(r.output.find("did not exist"), std::string::npos) << r.output;
     // With a cartridge inserted the MSX has something to start.
     r = RunHeadless("--frames 10 -diska gmae.dsk '" TAVO_TEST_ROM_DIR "/plain16k.rom'", dir);

@@ -35,7 +35,7 @@ struct RomMachine : MachineUnderTest {
     explicit RomMachine(uint8_t model, uint8_t verbose = 1) : MachineUnderTest(8, 0) {
         static const char* const names[RomFileCount] = {"msx.rom",   "msx2ext.rom", "msx2.rom",  "msx2pext.rom",
                                                         "msx2p.rom", "cmos.rom",    "disk.rom",  "rs232.rom",
-                                                        "fmpac.rom", "painter.rom", "msxdos2.rom"};
+                                                        "fmpac.rom", "painter.rom", "msxdos2.rom", "tavodisk.rom"};
         for (int i = 0; i < RomFileCount; ++i) m.RomFileNames[i] = dir.File(names[i]);
         cartA = dir.File("carta.rom");
         cartB = dir.File("cartb.rom");

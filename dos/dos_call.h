@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One call of a DOS function: the registers it came with and goes back
+// with, the program's memory as the processor sees it, and the disk of a
+// drive mounted for the call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "dos/fat_volume.h"
+
+struct Machine;
+struct Z80Cpu;
+
+namespace dos {
+
+struct DosCall {
+    Machine& m;
+    Z80Cpu& cpu;
+};
+
+uint8_t Peek(DosCall& call, uint16_t address);
+void Poke(DosCall& call, uint16_t address, uint8_t value);
+uint16_t PeekWord(DosCall& call, uint16_t address);
+void PokeWord(DosCall& call, uint16_t address, uint16_t value);
+
+// The drive's disk mounted (drive 0 = A); NotReady without one.
+FatError MountDrive(Machine& m, int drive, FatVolume& v);
+
+// A in A and L, H zero: how functions answer.
+void Answer(DosCall& call, uint8_t a);
+
+// Date and time as directory entries hold them.
+uint16_t DosDate(const Machine& m);
+uint16_t DosTime(const Machine& m);
+
+// The FCB functions (0Fh-2Fh); false for a number they do not serve.
+bool FcbFunction(DosCall& call, uint8_t function);
+
+}  // namespace dos
