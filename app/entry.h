@@ -51,6 +51,9 @@ struct RunHooks {
     DebugSession* debug = nullptr;
     // The machine starts without the start prompt (an editor drives it).
     bool startAtOnce = false;
+    // A program that Tavo's disk system started ends the run with its
+    // termination code (function 62h's, 0 for the other ways out).
+    bool dosExitEndsRun = false;
     // When the debugger stopped the run (a step done, a breakpoint or
     // watchpoint that stops): true runs on from there, false ends the run.
     // Without it such a stop ends the run.

@@ -79,7 +79,9 @@ uint64_t EmulatedTime(const Machine& m) {
     return ((m.clock.FramesRun * LinesPerFrame + line) * TicksPerLine + phase) * period + run;
 }
 
-void RequestExit(Machine& m, uint8_t status) {
+}  // namespace
+
+void RequestProgramExit(Machine& m, uint8_t status) {
     DebugDeviceState& d = m.debugDevice;
     d.exitRequested = true;
     d.exitStatus = status;
@@ -87,8 +89,6 @@ void RequestExit(Machine& m, uint8_t status) {
     if (m.hooks) m.cpu.RunFlag = 0;
     else Tell(m, "The program ended with status %u", unsigned(status));
 }
-
-}  // namespace
 
 std::string DebugDeviceText(uint8_t mode, uint8_t value, uint64_t emulatedTime) {
     switch (mode & OutputMask) {
@@ -106,6 +106,6 @@ void WriteDebugMode(Machine& m, uint8_t value) {
 
 void WriteDebugData(Machine& m, uint8_t value) {
     DebugDeviceState& d = m.debugDevice;
-    if ((d.mode & OutputMask) == DebugOutputExit) return RequestExit(m, value);
+    if ((d.mode & OutputMask) == DebugOutputExit) return RequestProgramExit(m, value);
     Write(d, DebugDeviceText(d.mode, value, EmulatedTime(m)));
 }

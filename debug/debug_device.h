@@ -34,5 +34,8 @@ constexpr uint8_t DebugOutputOff = 0x00, DebugOutputLines = 0x10, DebugOutputStr
 // otherwise. emulatedTime is the machine's time in processor cycles.
 std::string DebugDeviceText(uint8_t mode, uint8_t value, uint64_t emulatedTime);
 
+// A program asks the run to end with its status: automation ends at once
+// (tavo-headless exits with it), the window says so and runs on.
+void RequestProgramExit(Machine& m, uint8_t status);
 void WriteDebugMode(Machine& m, uint8_t value);
 void WriteDebugData(Machine& m, uint8_t value);

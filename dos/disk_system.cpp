@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dos/disk_system.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "app/entry.h"
 #include "cpu/z80.h"
+#include "debug/debug_device.h"
+#include "dos/com_program.h"
 #include "dos/dos_call.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
@@ -77,20 +82,9 @@ namespace {
 using dos::DosCall;
 
 constexpr uint8_t TrapBytes[3] = {0xED, 0xFE, 0xC9};
-constexpr uint8_t RamSlotInPage0 = 0x02;    // slot 3-2: the RAM
 constexpr uint16_t BootSector = 0xC000;
 constexpr uint8_t CarryFlag = 0x01;
 constexpr uint16_t DosVersion = 0x0022;     // what function 0Ch tells: MSX-DOS 1 compatible
-
-// A short interrupt entry for page 0 while the system has RAM there:
-// acknowledges the VDP (the program installs its own when it wants more).
-constexpr uint8_t QuietInterrupt[] = {
-    0xF5,         // PUSH AF
-    0xDB, 0x99,   // IN A,(99h)
-    0xF1,         // POP AF
-    0xFB,         // EI
-    0xC9,         // RET
-};
 
 void PutBytes(Machine& m, uint16_t address, const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) WriteMemory(m, uint16_t(address + i), bytes[i]);
@@ -110,9 +104,18 @@ bool ReadBootSector(Machine& m) {
     return true;
 }
 
+// Functions 00h and 62h: the resident code is sent to the end of programs.
+void EndProgram(DosCall& call, uint8_t code) {
+    call.m.dos.exitCode = code;
+    call.cpu.IX.w = DosProgramEndTrap;
+    SetCarry(call.cpu, true);
+}
+
 void GeneralFunction(DosCall& call, uint8_t function) {
     DosState& d = call.m.dos;
     switch (function) {
+    case 0x00: EndProgram(call, 0); return;
+    case 0x62: EndProgram(call, call.cpu.BC.b.h); return;
     case 0x0C: call.cpu.HL.w = DosVersion; call.cpu.AF.b.h = 0; call.cpu.BC.w = DosVersion; break;
     case 0x0D: d.dma = 0x0080; dos::Answer(call, 0); break;
     case 0x0E: d.currentDrive = call.cpu.DE.b.l <= 1 ? call.cpu.DE.b.l : d.currentDrive; dos::Answer(call, 2); break;
@@ -120,36 +123,117 @@ void GeneralFunction(DosCall& call, uint8_t function) {
     case 0x1A: d.dma = call.cpu.DE.w; break;
     default: dos::Answer(call, 0xFF); break;
     }
+    SetCarry(call.cpu, false);
+}
+
+// The console functions: what each prints and reads.
+struct ConsoleFunction {
+    uint8_t function;
+    dos::ConsoleInput input;
+};
+
+constexpr ConsoleFunction ConsoleFunctions[] = {
+    {0x01, dos::ConsoleInput::KeyEcho}, {0x02, dos::ConsoleInput::None}, {0x06, dos::ConsoleInput::Poll},
+    {0x07, dos::ConsoleInput::Key},     {0x08, dos::ConsoleInput::Key},  {0x09, dos::ConsoleInput::None},
+    {0x0A, dos::ConsoleInput::Line},    {0x0B, dos::ConsoleInput::Status},
+};
+
+constexpr size_t MostStringBytes = 0x4000;
+
+// Function 09h's text: from DE up to '$'.
+std::string DollarString(Machine& m, uint16_t at) {
+    std::string text;
+    for (size_t i = 0; i < MostStringBytes; ++i) {
+        const uint8_t c = ReadMemory(m, uint16_t(at + i));
+        if (c == '$') break;
+        text.push_back(char(c));
+    }
+    return text;
+}
+
+bool StartConsoleFunction(DosCall& call, uint8_t function) {
+    const auto* f = std::find_if(std::begin(ConsoleFunctions), std::end(ConsoleFunctions),
+                                 [&](const ConsoleFunction& c) { return c.function == function; });
+    if (f == std::end(ConsoleFunctions)) return false;
+    DosState& d = call.m.dos;
+    const uint8_t e = call.cpu.DE.b.l;
+    std::string text;
+    dos::ConsoleInput input = f->input;
+    if (function == 0x02 || (function == 0x06 && e != 0xFF)) {
+        text.push_back(char(e));
+        input = dos::ConsoleInput::None;
+    }
+    if (function == 0x09) text = DollarString(call.m, call.cpu.DE.w);
+    d.consoleFunction = function;
+    d.consoleBuffer = call.cpu.DE.w;
+    dos::StartConsole(d.console, text, input, function == 0x0A ? ReadMemory(call.m, call.cpu.DE.w) : 0);
+    return true;
+}
+
+// The console function's answer once its last BIOS call is made.
+void FinishConsoleFunction(DosCall& call) {
+    DosState& d = call.m.dos;
+    const uint8_t function = d.consoleFunction;
+    d.consoleFunction = 0;
+    if (function == 0x0A) {
+        const std::string& line = d.console.line;
+        WriteMemory(call.m, uint16_t(d.consoleBuffer + 1), uint8_t(line.size()));
+        for (size_t i = 0; i < line.size(); ++i) WriteMemory(call.m, uint16_t(d.consoleBuffer + 2 + i), uint8_t(line[i]));
+        WriteMemory(call.m, uint16_t(d.consoleBuffer + 2 + line.size()), 0x0D);
+        dos::Answer(call, 0);
+        return;
+    }
+    dos::Answer(call, d.console.keyRead ? d.console.key : 0);
 }
 
 }  // namespace
 
 void TrapDosInit(Machine& m, Z80Cpu& cpu) {
     if (!m.dos.installed) return;
-    m.dos = DosState{true};
-    PutBytes(m, DosEntry, TrapBytes, sizeof TrapBytes);
+    m.dos = DosState{};
+    m.dos.installed = true;
+    const uint8_t jump[3] = {0xC3, uint8_t(DosCallTrap), uint8_t(DosCallTrap >> 8)};
+    PutBytes(m, DosBootEntry, jump, sizeof jump);
     PutBytes(m, DosEnaramEntry, TrapBytes, sizeof TrapBytes);
     SetCarry(cpu, !ReadBootSector(m));
 }
 
 void TrapDosEnaram(Machine& m, Z80Cpu&) {
-    if (!m.dos.installed) return;
-    m.dos.bootSlots = m.memory.PrimarySlotRegister;
-    WriteSubslotRegister(m, uint8_t((~ReadMemory(m, 0xFFFF) & 0xFC) | RamSlotInPage0));
-    WritePrimarySlot(m, uint8_t(m.memory.PrimarySlotRegister | 0x03));
-    PutBytes(m, 0x0038, QuietInterrupt, sizeof QuietInterrupt);
+    if (m.dos.installed) dos::EnterDosEnvironment(m);
 }
 
+// The boot program came back: the shell starts (the ROM jumps to it).
 void TrapDosNoSystem(Machine& m, Z80Cpu&) {
     if (!m.dos.installed) return;
-    // Back to the BIOS in page 0 for the slot scan that called the ROM.
-    WritePrimarySlot(m, m.dos.bootSlots);
-    Tell(m, "The disk in drive A has nothing to start: no boot program of its own and no MSXDOS.SYS");
+    dos::EnterDosEnvironment(m);
+    m.dos.shell = {};
 }
 
-void TrapDosEntry(Machine& m, Z80Cpu& cpu) {
+void TrapDosCall(Machine& m, Z80Cpu& cpu) {
     if (!m.dos.installed) return;
     DosCall call{m, cpu};
+    DosState& d = m.dos;
     const uint8_t function = cpu.BC.b.l;
-    if (!dos::FcbFunction(call, function)) GeneralFunction(call, function);
+    if (d.consoleFunction == 0 && !StartConsoleFunction(call, function)) {
+        if (dos::FcbFunction(call, function)) SetCarry(cpu, false);
+        else GeneralFunction(call, function);
+        return;
+    }
+    if (dos::StepConsole(d.console, cpu)) return;
+    FinishConsoleFunction(call);
+    SetCarry(cpu, false);
+}
+
+// A program ended (JP 0, RET, function 00h or 62h): RAM back in page 0 and
+// the shell goes on.
+void TrapDosProgramEnd(Machine& m, Z80Cpu&) {
+    if (!m.dos.installed) return;
+    if (m.hooks && m.hooks->dosExitEndsRun) RequestProgramExit(m, m.dos.exitCode);
+    dos::EnterDosEnvironment(m);
+    m.dos.consoleFunction = 0;
+    m.dos.shell.busy = m.dos.shell.reading = false;
+}
+
+void TrapDosShell(Machine& m, Z80Cpu& cpu) {
+    if (m.dos.installed) dos::StepShell(m, cpu);
 }

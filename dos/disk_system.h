@@ -7,31 +7,48 @@
 #pragma once
 #include <cstdint>
 
+#include "dos/console.h"
+#include "dos/shell.h"
+
 struct Machine;
 struct Z80Cpu;
 
-// The disk system's trap addresses: in its ROM, and the entries it puts into
-// page 3 (F37Dh is where boot programs find the DOS).
-constexpr uint16_t DosInitTrap = 0x4030;
-constexpr uint16_t DosNoSystemTrap = 0x4048;
+// The disk system's trap addresses: in its ROM, and in the part that lives
+// in page 3 (roms/tavo_dos_resident.asm). F37Dh is where boot programs find
+// the DOS, 0005h where programs do; both jump to DosCallTrap.
+constexpr uint16_t DosInitTrap = 0x403B;
+constexpr uint16_t DosNoSystemTrap = 0x4050;
+constexpr uint16_t DosCallTrap = 0xDE00;
+constexpr uint16_t DosBiosCall = 0xDE10;
+constexpr uint16_t DosInterruptEntry = 0xDE40;
+constexpr uint16_t DosProgramEndTrap = 0xDE60;
+constexpr uint16_t DosShellTrap = 0xDE65;
 constexpr uint16_t DosEnaramEntry = 0xF36B;
-constexpr uint16_t DosEntry = 0xF37D;
+constexpr uint16_t DosBootEntry = 0xF37D;
+constexpr uint16_t DosTpaTop = 0xDE00;   // the word at 0006h: programs' memory ends here
 
 struct DosState {
     bool installed = false;     // Tavo's disk ROM is in slot 3-1
     uint16_t dma = 0x0080;      // where record and block transfers go
     uint8_t currentDrive = 0;   // 0 = A
-    uint8_t bootSlots = 0;      // port A8h when the boot began, for the way back
     // Where a search (11h) stopped, for the next (12h).
     uint16_t searchDirectory = 0;
     uint32_t searchNext = 0;
     uint8_t searchDrive = 0;
     char searchPattern[11] = {};
     bool searchActive = false;
+    // A console function under way (its number), one BIOS call at a time.
+    uint8_t consoleFunction = 0;
+    uint16_t consoleBuffer = 0;    // function 0Ah's buffer
+    dos::ConsoleState console;
+    dos::ShellState shell;
+    uint8_t exitCode = 0;          // of the last program: function 62h's, else 0
 };
 
 // The traps of the disk system; each does nothing unless its ROM is installed.
 void TrapDosInit(Machine& m, Z80Cpu& cpu);
 void TrapDosNoSystem(Machine& m, Z80Cpu& cpu);
 void TrapDosEnaram(Machine& m, Z80Cpu& cpu);
-void TrapDosEntry(Machine& m, Z80Cpu& cpu);
+void TrapDosCall(Machine& m, Z80Cpu& cpu);
+void TrapDosProgramEnd(Machine& m, Z80Cpu& cpu);
+void TrapDosShell(Machine& m, Z80Cpu& cpu);

@@ -4,12 +4,13 @@
 ; are traps (ED FE) into the emulator, which serves them on the drives'
 ; images; this ROM holds only the few instructions that must run on the Z80.
 ;
-; INIT, called by the BIOS's slot scan: the disk system sets up its work area
-; and its entries in page 3 (the DOS entry at F37Dh among them) and reads the
-; boot sector of drive A to C000h. Its program is called at C01Eh with carry
-; clear (a game's loader may start here and never return), then, with RAM in
-; page 0 and carry set, to load the system (A = 0: return when there is
-; none). When it returns, the disk system says what the disk needs.
+; INIT, called by the BIOS's slot scan: the resident part goes to DE00h,
+; the disk system sets up its work area and its entries in page 3 (the DOS
+; entry at F37Dh among them) and reads the boot sector of drive A to C000h.
+; Its program is called at C01Eh with carry clear (a game's loader may start
+; here and never return), then, with RAM in page 0 and carry set, to load the
+; system (A = 0: return when there is none). When it returns, Tavo's own
+; command shell starts.
 
         org     4000h
 
@@ -28,7 +29,11 @@ mtoff:  db      0EDh, 0FEh, 0C9h        ; 401Fh: motors off
         ds      4030h - $, 0
 ; 4030h: the work area and the boot sector; carry set when there is nothing
 ; to boot.
-init:   db      0EDh, 0FEh
+init:   ld      hl, resident
+        ld      de, 0DE00h
+        ld      bc, 200h
+        ldir
+        db      0EDh, 0FEh      ; 403Bh
         ret     c
         or      a
         call    0C01Eh
@@ -38,9 +43,13 @@ init:   db      0EDh, 0FEh
         call    0C01Eh
         jp      nosys
 
-        ds      4048h - $, 0
-; 4048h: the boot program came back: no system on the disk.
+        ds      4050h - $, 0
+; 4050h: the boot program came back: no system on the disk.
 nosys:  db      0EDh, 0FEh
-        ret
+        jp      0DE62h          ; the shell
+
+        ds      4100h - $, 0
+resident:
+        incbin  "tavo_dos_resident.bin"
 
         ds      8000h - $, 0FFh

@@ -24,7 +24,7 @@ constexpr TrapEntry Traps[] = {
     {0x401F, DriveOff},
     // Tavo's own disk system (each does nothing unless its ROM is in).
     {DosInitTrap, TrapDosInit}, {DosNoSystemTrap, TrapDosNoSystem}, {DosEnaramEntry, TrapDosEnaram},
-    {DosEntry, TrapDosEntry},
+    {DosCallTrap, TrapDosCall}, {DosProgramEndTrap, TrapDosProgramEnd}, {DosShellTrap, TrapDosShell},
 };
 
 }  // namespace

@@ -289,7 +289,7 @@ const std::vector<std::string> AutomationOptions = {
     "--frames", "--screenshot", "--wav", "--type", "--press", "--rom-dir", "--menu", "--start-key", "--joy",
     "--save-state", "--load-state", "--record", "--replay", "--media", "--rewind",
     "--symbols", "--peek", "--until", "--timeout-frames", "--junit", "--screenshot-at", "--replay-inputs",
-    "--break", "--watch", "--trace", "--profile", "--dap",
+    "--break", "--watch", "--trace", "--profile", "--dap", "--dos-exit",
 };
 
 const std::vector<std::string> AutomationHelp = {
@@ -330,6 +330,8 @@ const std::vector<std::string> AutomationHelp = {
     "  --junit FILE                - Write the --until result as JUnit XML",
     "  --screenshot-at FRAME:FILE  - Write frame FRAME as FILE (.png or .bmp),",
     "                                the same pixels always in the same bytes",
+    "  --dos-exit                  - End the run when a program the disk system",
+    "                                started ends, with its termination code",
 };
 
 bool ParseAutomation(int argc, char** argv, Automation& a) {
@@ -341,6 +343,10 @@ bool ParseAutomation(int argc, char** argv, Automation& a) {
             std::find(AutomationOptions.begin(), AutomationOptions.end(), arg) != AutomationOptions.end();
         if (!ours) {
             a.tavoArguments.push_back(arg);
+            continue;
+        }
+        if (arg == "--dos-exit") {   // the one option without a value
+            a.dosExit = true;
             continue;
         }
         if (i + 1 >= argc) {

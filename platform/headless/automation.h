@@ -64,6 +64,7 @@ struct Automation {
     std::string until;                    // --until: the run ends once this holds
     long timeoutFrames = -1;              // --timeout-frames: ... unless it has not by then
     std::string junit;                    // --junit: the results as JUnit XML
+    bool dosExit = false;                 // --dos-exit: a DOS program's end ends the run
     std::vector<FrameShot> shots;         // --screenshot-at
     std::vector<ConditionalPress> whenPresses;   // --press when(...)
     std::vector<std::string> tavoArguments;   // everything else, for the emulator

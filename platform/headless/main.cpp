@@ -420,6 +420,7 @@ int main(int argc, char** argv) {
     hooks.helpLines = AutomationHelp;
     // Automation must not run on without the cartridge it named.
     hooks.missingCartridgeFails = true;
+    hooks.dosExitEndsRun = runner.automation.dosExit;
     hooks.debug = runner.debug.get();
     // A condition is looked at every slice end, also while the processor waits.
     if (runner.debug && runner.debug->until) hooks.sliceEndsOneByOne = true;

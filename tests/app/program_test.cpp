@@ -58,15 +58,15 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
 }
 
 // A disk image named but not there is created formatted, and says so; on
-// C-BIOS alone (no cartridge) Tavo's disk ROM boots it and says that it
-// holds nothing to start.
+// C-BIOS alone (no cartridge) Tavo's disk system takes it: no word that
+// C-BIOS cannot start disks.
 TEST(Program, AMissingDiskIsCreatedFormattedAndSaysSo) {
     const std::string dir = MakeScratchDirectory("newdisk");
     ProgramResult r = RunHeadless("--frames 300 -diska gmae.dsk", dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("'gmae.dsk' did not exist: created an empty 720 KB disk\n"), std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("The disk in drive A has nothing to start"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("C-BIOS starts cartridges only"), std::string::npos) << r.output;
     std::ifstream in(dir + "/gmae.dsk", std::ios::binary);
     const std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(disk.size(), 737280u);

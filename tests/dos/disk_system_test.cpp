@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "dos/fat_volume.h"
 #include "dos/memory_disk.h"
@@ -67,6 +68,38 @@ std::optional<std::vector<uint8_t>> FileOnImage(const std::string& image, const 
     return bytes;
 }
 
+// A new disk (its boot program looks for MSXDOS.SYS, which is not there)
+// with these files, written into dir; its path.
+std::string ShellDisk(const std::string& dir, const std::vector<std::pair<const char*, std::vector<uint8_t>>>& files) {
+    MemoryDisk disk = EmptyDisk(0xF9);
+    for (const auto& [name, bytes] : files) AddFile(disk, name, bytes);
+    const std::string path = dir + "/shell.dsk";
+    WriteFile(path, disk.bytes);
+    return path;
+}
+
+std::vector<uint8_t> Text(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Whether the text screen's VRAM holds the text (the name table of SCREEN
+// 0 and 1 holds character codes).
+bool ScreenHolds(const Machine& m, const std::string& text) {
+    const uint8_t* vram = m.vdp.Vram;
+    return std::search(vram, vram + 0x4000, text.begin(), text.end()) != vram + 0x4000;
+}
+
+// The bytes of a --peek line as text.
+std::string PeekedText(const std::string& output) {
+    const size_t at = output.find("peek ");
+    std::string text;
+    if (at == std::string::npos) return text;
+    std::istringstream bytes(output.substr(output.find(':', output.find("vram:", at) + 5) + 1));
+    std::string hex;
+    while (bytes >> hex && hex.size() == 2) text.push_back(char(std::stoi(hex, nullptr, 16)));
+    return text;
+}
+
 }  // namespace
 
 TEST(OwnDiskSystem, AHomebrewBootSectorLoadsItsProgramThroughTheDos) {
@@ -118,5 +151,47 @@ TEST(OwnDiskSystem, FcbFileFunctionsLeaveTheirFilesOnTheImage) {
     EXPECT_EQ(FileOnImage(image, "REN.DAT"), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 300));
     EXPECT_FALSE(FileOnImage(image, "BLK.DAT"));
     EXPECT_FALSE(FileOnImage(image, "TMP.DAT"));
+    std::filesystem::remove_all(dir);
+}
+
+// Without a system on the disk the shell starts: AUTOEXEC.BAT runs a .COM,
+// whose line shows; --dos-exit ends the run with its termination code.
+TEST(OwnDiskSystem, TheShellRunsAutoexecAndAComEndsTheRunWithItsCode) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("shellexit");
+    const std::string image = ShellDisk(dir, {{"AUTOEXEC.BAT", Text("HELLO\r\n")},
+                                              {"HELLO.COM", ReadFile(TAVO_TEST_ROM_DIR "/dos_hello.bin")}});
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 --dos-exit -diska '" + image + "'", dir);
+    EXPECT_EQ(r.status, 42) << r.output;
+    MachineRun run;
+    run.arguments = {"-verbose", "0", "-diska", image};
+    run.frames = 400;
+    bool hello = false, prompt = false;
+    run.atEnd = [&](Machine& m) {
+        hello = ScreenHolds(m, "Hello from HELLO.COM");
+        prompt = ScreenHolds(m, "A>HELLO");
+    };
+    RunMachine(run);
+    EXPECT_TRUE(hello && prompt) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
+// Commands typed at the prompt: DIR lists the files, TYPE shows one, a name
+// that is nothing says so; a disk made for MSX-BASIC says what it needs.
+TEST(OwnDiskSystem, TheShellListsAndShowsFiles) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("shelltype");
+    const std::string image = ShellDisk(dir, {{"README.TXT", Text("Tavo reads this\r\n\x1Agarbage")},
+                                              {"AUTOEXEC.BAS", Text("10 PRINT")}});
+    const ProgramResult r =
+        RunHeadless("-verbose 0 --frames 700 --type '300:DIR\\nTYPE README.TXT\\nNOSUCH\\n' --peek 700:vram:0:16384 "
+                    "-diska '" + image + "'", dir);
+    const std::string screen = PeekedText(r.output);
+    for (const char* text : {"This disk needs MSX-BASIC.", "README   TXT      25", "AUTOEXEC BAS       8",
+                             "2 files", "Tavo reads this", "Bad command or file name"})
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    EXPECT_EQ(screen.find("garbage"), std::string::npos) << "shown past the end of the text\n" << screen;
+    EXPECT_NE(r.output.find("This disk starts in MSX-BASIC (AUTOEXEC.BAS): it needs your own system ROMs"),
+              std::string::npos) << r.output;
     std::filesystem::remove_all(dir);
 }
