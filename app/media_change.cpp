@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/cbios_start.h"
 #include "app/file_names.h"
 #include "app/replay_media.h"
 #include "app/startup.h"
@@ -61,6 +62,7 @@ bool KeepName(Machine& m, char* buffer, const std::string& name) {
 // A new cartridge needs a machine switched off and on: memory, video and
 // sound chips start again, and the chips stop what they were playing.
 void Restart(Machine& m) {
+    ChooseTapeBootAgain(m);
     ResetMachine(m, true);
     // States name the cartridges the machine holds now.
     PrepareStates(m);
