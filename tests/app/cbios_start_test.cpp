@@ -158,3 +158,28 @@ TEST_F(CbiosTapeStart, ResetsAndCartridgeChangesStartTheTapeAsAStartWould) {
     EXPECT_TRUE(bootAfterIt);
     EXPECT_TRUE(screens[3].found && !screens[3].readError) << "restarted without the cartridge";
 }
+
+// The program gets the stack as the BIOS handed it to the boot: one that
+// counts its runs at 9010h and returns runs once and goes back to C-BIOS,
+// which goes on to say it found no cartridge.
+TEST_F(CbiosTapeStart, AProgramThatReturnsGoesBackToCbios) {
+    const std::string tape = dir.File("ret.cas");
+    TapeBytes program = {0x21, 0x10, 0x90, 0x34, 0xC9};   // LD HL,9010h / INC (HL) / RET
+    program.resize(0x11, 0);
+    WriteWholeFile(tape, TapeImage({TapeFileHeader(Binary, "RET   "), BinaryDataBlock(0x9000, 0x9000, program)}));
+    bool found = false, back = false;
+    int runs = 0;
+    MachineRun run;
+    run.arguments = {"-tape", tape};
+    run.frames = 400;
+    run.atEnd = [&](Machine& m) {
+        found = VramHolds(m, "Found:RET");
+        back = VramHolds(m, "No cartridge found");
+        runs = MapperRam(m, 0x9010);
+    };
+    RunMachine(run);
+    ASSERT_EQ(run.framesRun, 400) << run.output;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(back);
+}
