@@ -13,15 +13,12 @@
 #include "app/startup.h"
 #include "machine/machine.h"
 #include "machine/tape_boot.h"
-#include "tests/machine/machine_fixture.h"
 #include "tests/support/machine_run.h"
 #include "tests/support/run_program.h"
 #include "tests/support/tape_images.h"
 #include "tests/support/trap_caller.h"
 
 namespace {
-
-using machine_test::ScratchDir;
 
 constexpr uint8_t Binary = 0xD0, Basic = 0xD3, Ascii = 0xEA;
 constexpr uint8_t Padding = 0xA5;   // what roms/tape_program.asm must not find behind itself
@@ -40,13 +37,7 @@ std::string TextOf(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class CbiosTapeStart : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test programs";
-    }
-    ScratchDir dir;
-};
+class CbiosTapeStart : public CbiosProgramTest {};
 
 }  // namespace
 

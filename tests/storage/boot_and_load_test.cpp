@@ -64,13 +64,7 @@ Screen RunCartridge(const std::string& rom, std::vector<std::string> arguments,
     return screen;
 }
 
-class BootAndLoad : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test cartridges";
-    }
-    ScratchDir dir;
-};
+class BootAndLoad : public CbiosProgramTest {};
 
 }  // namespace
 
