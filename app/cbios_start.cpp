@@ -81,3 +81,8 @@ void ChooseTapeBootAgain(Machine& m) {
     RemoveTapeBoot(m);
     if (CbiosWithoutCartridge(m) && m.storage.TapeStream) PlaceTapeBootFor(m, ReadOpenTapeFirstFile(m));
 }
+
+bool InsertedTapeStarts(Machine& m) {
+    return CbiosWithoutCartridge(m) && !TapeBootPlaced(m) && m.storage.TapeStream &&
+           ReadOpenTapeFirstFile(m).kind == TapeFileKind::Binary;
+}

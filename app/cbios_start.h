@@ -15,3 +15,8 @@ void StartWhatCbiosCan(Machine& m);
 // When a cartridge change restarts the machine: the tape boot is there
 // exactly when a start with these media would place it.
 void ChooseTapeBootAgain(Machine& m);
+// Whether the tape just inserted restarts the machine to start its binary
+// file: C-BIOS sits without a cartridge and with nothing started from tape.
+// A program that came from tape goes on with the new tape, as a game that
+// asks for its second tape does.
+bool InsertedTapeStarts(Machine& m);

@@ -174,8 +174,14 @@ bool ChangeTape(Machine& m, const std::string& name) {
     const bool opened = OpenOrCreateTape(m, buffer);
     Say(m, opened ? "OK\n" : "FAILED\n");
     m.options.tape = opened ? buffer : nullptr;
-    if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
-    else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    if (opened && InsertedTapeStarts(m)) {
+        Restart(m);
+        Tell(m, "Tape: %s, its binary file starts (the MSX restarted)", BaseName(name).c_str());
+    } else if (opened) {
+        Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
+    } else {
+        Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    }
     RecordMediaChange(m, MediaPlace::Tape);
     return opened;
 }

@@ -174,3 +174,34 @@ TEST_F(CbiosTapeStart, AProgramThatReturnsGoesBackToCbios) {
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(back);
 }
+
+// A binary tape put into C-BIOS sitting without a cartridge restarts the MSX
+// with it, as a cartridge would; once a program came from tape, the next
+// tape only goes into the player (a game may ask for its second tape).
+TEST_F(CbiosTapeStart, ATapeInsertedIntoAnIdleCbiosStartsAndTheNextOneWaits) {
+    const std::string first = dir.File("first.cas"), second = dir.File("second.cas");
+    const TapeBytes loop = BinaryDataBlock(0x9000, 0x9000, {0x18, 0xFE});   // JR $
+    WriteWholeFile(first, TapeImage({TapeFileHeader(Binary, "FIRST "), loop}));
+    WriteWholeFile(second, TapeImage({TapeFileHeader(Binary, "SECOND"), loop}));
+    bool idle = false, firstFound = false, secondFound = true;
+    MachineRun run;
+    run.frames = 900;
+    run.atFrame = [&](Machine& m, int frame) {
+        if (frame == 300) {
+            idle = VramHolds(m, "No cartridge found");
+            InsertTape(m, first);
+        } else if (frame == 600) {
+            firstFound = VramHolds(m, "Found:FIRST");
+            InsertTape(m, second);
+        }
+    };
+    run.atEnd = [&](Machine& m) { secondFound = VramHolds(m, "Found:SECOND"); };
+    RunMachine(run);
+    ASSERT_EQ(run.framesRun, 900) << run.output;
+    EXPECT_TRUE(idle);
+    EXPECT_TRUE(firstFound);
+    EXPECT_FALSE(secondFound);
+    EXPECT_NE(run.output.find("Tape: first.cas, its binary file starts (the MSX restarted)\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Tape: second.cas, at its start\n"), std::string::npos) << run.output;
+}
