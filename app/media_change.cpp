@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "app/cbios_start.h"
 #include "app/file_names.h"
 #include "app/replay_media.h"
 #include "app/startup.h"
@@ -61,6 +62,7 @@ bool KeepName(Machine& m, char* buffer, const std::string& name) {
 // A new cartridge needs a machine switched off and on: memory, video and
 // sound chips start again, and the chips stop what they were playing.
 void Restart(Machine& m) {
+    ChooseTapeBootAgain(m);
     ResetMachine(m, true);
     // States name the cartridges the machine holds now.
     PrepareStates(m);
@@ -172,8 +174,14 @@ bool ChangeTape(Machine& m, const std::string& name) {
     const bool opened = OpenOrCreateTape(m, buffer);
     Say(m, opened ? "OK\n" : "FAILED\n");
     m.options.tape = opened ? buffer : nullptr;
-    if (opened) Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
-    else Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    if (opened && InsertedTapeStarts(m)) {
+        Restart(m);
+        Tell(m, "Tape: %s, its binary file starts (the MSX restarted)", BaseName(name).c_str());
+    } else if (opened) {
+        Tell(m, "Tape: %s, at its start", BaseName(name).c_str());
+    } else {
+        Tell(m, "Cannot use '%s' as a tape", BaseName(name).c_str());
+    }
     RecordMediaChange(m, MediaPlace::Tape);
     return opened;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cbios_start.h"
 #include "app/entry.h"
 #include "app/media_change.h"
 #include "app/window_text.h"
@@ -168,18 +169,6 @@ void OpenTape(Machine& m) {
     else name = nullptr;
 }
 
-// C-BIOS has no BASIC and no disk or tape loader: with only a disk or a tape
-// named it shows "No cartridge found". The user learns why, and the way out.
-void NoteWhatCbiosCannotStart(Machine& m) {
-    const EmuOptions& o = m.options;
-    // Disks start on Tavo's own disk ROM.
-    const bool media = ((o.diskGiven[0] || o.diskGiven[1]) && !m.dos.installed) || o.tapeGiven;
-    if (!media || CartridgeLoaded(m, 0) || CartridgeLoaded(m, 1) || !MainRomIsCbios(m)) return;
-    Tell(m, "C-BIOS starts cartridges only, not disks, tapes or BASIC: put your own system ROMs "
-            "(msx2.rom, msx2ext.rom, disk.rom) in %s (README: Your own system ROMs)",
-         m.ProgramDirectory.empty() ? "the program's directory" : m.ProgramDirectory.c_str());
-}
-
 // Started with nothing inserted, the window says how to go on.
 void HintWithoutMedia(Machine& m) {
     const EmuOptions& o = m.options;
@@ -287,7 +276,7 @@ StartResult StartMachine(Machine& m) {
     OpenSoundLog(m);
     OpenDisks(m);
     OpenTape(m);
-    NoteWhatCbiosCannotStart(m);
+    StartWhatCbiosCan(m);
 
     Say(m, "Initializing memory mappers...");
     InitializeMemoryMap(m);

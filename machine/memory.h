@@ -29,6 +29,8 @@ struct MemoryState {
     uint8_t MapperRegisters[4] = {};
     // The painter ROM's four 16 KB pages when it was placed into a cartridge slot.
     uint8_t* PainterPages[4] = {};
+    // Tavo's own cartridge that starts a binary tape (machine/tape_boot.h).
+    uint8_t TapeBootBlock[PageSize8k] = {};
 };
 
 // Memory allocation at machine start: the shared empty block first (it also

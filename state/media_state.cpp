@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "machine/system_roms.h"
 #include "state/machine_state.h"
 #include "state/serializers.h"
 #include "state/start_options.h"
@@ -138,7 +139,10 @@ void SerializeMachineIdentity(StateArchive& a, Machine& m) {
     RomBlocks& r = m.state.rom;
     Sha1 system = r.systemRoms;
     Digest(a, system);
-    if (a.Checking() && system != r.systemRoms) a.Fail("the system ROMs differ from those the state was saved with");
+    if (a.Checking() && system != r.systemRoms)
+        a.Fail(std::string("the system ROMs differ from those the state was saved with") +
+               (MainRomIsCbios(m) ? " (on C-BIOS, also when only one of the two machines starts a binary tape)"
+                                  : ""));
     for (int s = 0; s < 2; s++) {
         Sha1 cartridge = r.cartridges[s];
         Digest(a, cartridge);

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The BIOS cassette entries served on the tape image: a plain file of the
-// bytes the cassette would carry, every block behind an 8-byte header at a
-// position that is a multiple of 8. Reads and writes share one position.
+// The BIOS cassette entries served on the tape image (storage/tape_format.h).
+// Reads and writes share one position.
 #include <cstring>
 
 #include "cpu/z80.h"
 #include "machine/machine.h"
 #include "machine/messages.h"
 #include "storage/storage.h"
+#include "storage/tape_format.h"
 #include "storage/trap_services.h"
 
 namespace {
 
-constexpr uint8_t CasHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
-constexpr long HeaderAlignment = 8;
 // TAPION looks at this much of the tape per call and then lets the machine
 // run a line before it goes on, so that a tape without headers (gigabytes
 // of them) never holds the machine, its frames or its signals.
@@ -39,8 +37,8 @@ std::FILE* TapeFor(Machine& m, bool writing) {
 bool AlignToHeader(std::FILE* f) {
     long position = std::ftell(f);
     if (position < 0) return false;
-    long rest = position % HeaderAlignment;
-    return rest == 0 || std::fseek(f, position + HeaderAlignment - rest, SEEK_SET) == 0;
+    long rest = position % CasHeaderAlignment;
+    return rest == 0 || std::fseek(f, position + CasHeaderAlignment - rest, SEEK_SET) == 0;
 }
 
 // Looks at the next SearchPerCall bytes for a header at a multiple of 8:

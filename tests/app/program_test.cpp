@@ -45,7 +45,7 @@ TEST(Program, CommandLinesGiveTheirMessageAndStatus) {
         {"--joy 1:UP+SIDEWAYS:2", 1, {"--joy: unknown direction or button 'SIDEWAYS'\n"}, {"Deallocating"}},
         {"--joy 1:UP", 1, {"--joy: bad value '1:UP'\n"}, {"Deallocating"}},
         {"--start-key NOKEY", 1, {"--start-key: bad value 'NOKEY'\n"}, {"Deallocating"}},
-        {"--frames 10", 0, {"EXITED"}, {"C-BIOS starts cartridges only"}},
+        {"--frames 10", 0, {"EXITED"}, {"C-BIOS starts cartridges"}},
     };
     for (const Case& c : cases) {
         ProgramResult r = RunHeadless(c.arguments);
@@ -66,7 +66,7 @@ TEST(Program, AMissingDiskIsCreatedFormattedAndSaysSo) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("'gmae.dsk' did not exist: created an empty 720 KB disk\n"), std::string::npos)
         << r.output;
-    EXPECT_EQ(r.output.find("C-BIOS starts cartridges only"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("C-BIOS starts"), std::string::npos) << r.output;
     std::ifstream in(dir + "/gmae.dsk", std::ios::binary);
     const std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(disk.size(), 737280u);

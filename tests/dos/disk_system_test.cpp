@@ -131,7 +131,7 @@ TEST(OwnDiskSystem, AToolkitsBootDiskStartsWithCbiosAlone) {
     run.atEnd = [&](Machine& m) { shown = MsxglScreenHolds(m, "Auto boot disk") && MsxglScreenHolds(m, "DOS"); };
     RunMachine(run);
     EXPECT_TRUE(shown) << run.output;
-    EXPECT_EQ(run.output.find("C-BIOS starts cartridges only"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("C-BIOS starts"), std::string::npos) << run.output;
 }
 
 // The program checks every answer itself (its exit status names the first

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tape images worked on by a sequence of the seven BIOS cassette calls from
-// the input. The tape may start with up to a megabyte of zeros, so that the
-// header search goes on over many calls.
+// the input, and read for their first file as a start on C-BIOS reads them.
+// The tape may start with up to a megabyte of zeros, so that the header
+// search goes on over many calls.
 #include "cpu/z80.h"
 #include "machine/machine.h"
 #include "storage/bios_trap.h"
 #include "storage/storage.h"
+#include "storage/tape_first_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
 
@@ -30,6 +32,16 @@ bool Call(Machine& m, uint16_t entry, uint8_t a, uint8_t f, size_t tapeSize) {
     return entry != Tapion;
 }
 
+// A binary file found lies on the tape whole: its header block, its
+// addresses and every byte from load to end, behind their block headers.
+bool FirstFileOnTape(const std::vector<uint8_t>& tape) {
+    constexpr size_t Framing = 8 + 16 + 8 + 6;
+    const TapeFirstFile file = ReadTapeFirstFile(tape);
+    if (file.kind == TapeFileKind::Damaged) return !file.problem.empty();
+    if (file.kind != TapeFileKind::Binary) return true;
+    return file.end >= file.load && tape.size() >= Framing + size_t(file.end - file.load) + 1;
+}
+
 }  // namespace
 
 bool FuzzTape(const uint8_t* data, size_t size) {
@@ -43,6 +55,8 @@ bool FuzzTape(const uint8_t* data, size_t size) {
     tape.insert(tape.end(), rest.begin(), rest.end());
     const std::string name = ScratchFile("tape.cas");
     WriteBytes(name, tape);
+
+    const bool firstFileOnTape = FirstFileOnTape(tape);
 
     BareMachine bare;
     Machine& m = bare.m;
@@ -59,5 +73,5 @@ bool FuzzTape(const uint8_t* data, size_t size) {
         CloseTapeImage(m);
     });
     // Reading never changes the user's tape.
-    return searchesEnd && (wrote || ReadBytes(name) == tape);
+    return firstFileOnTape && searchesEnd && (wrote || ReadBytes(name) == tape);
 }

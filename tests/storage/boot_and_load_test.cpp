@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MSX software loaded the way the MSX loads it: a binary file from tape
-// through the BIOS tape entries, a disk's boot program read through PHYDIO
-// and run as the disk ROM runs it, on real images and on a disk formatted
-// by DSKFMT.
+// through the BIOS tape entries (by our cartridge, and by C-BIOS alone), a
+// disk's boot program read through PHYDIO and run as the disk ROM runs it,
+// on real images and on a disk formatted by DSKFMT.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,11 +46,12 @@ struct Screen {
     std::string mark;                 // what our cartridge left at E000h
 };
 
+// rom: the cartridge, none when empty.
 Screen RunCartridge(const std::string& rom, std::vector<std::string> arguments,
                     const std::vector<std::string>& texts) {
     MachineRun run;
     run.arguments = std::move(arguments);
-    run.arguments.push_back(rom);
+    if (!rom.empty()) run.arguments.push_back(rom);
     run.frames = 400;
     Screen screen;
     run.atEnd = [&](Machine& m) {
@@ -63,29 +64,24 @@ Screen RunCartridge(const std::string& rom, std::vector<std::string> arguments,
     return screen;
 }
 
-class BootAndLoad : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test cartridges";
-    }
-    ScratchDir dir;
-};
+class BootAndLoad : public CbiosProgramTest {};
 
 }  // namespace
 
+// Loaded by our cartridge through the BIOS entries, and by C-BIOS alone
+// (Tavo's tape boot), the MSXgl sample shows its screen.
 TEST_F(BootAndLoad, ABinaryFileFromTapeStartsAndShowsItsScreen) {
     const fs::path cas = Targets / "cas" / "s_target.cas";
     ASSERT_TRUE(fs::exists(cas)) << cas << " is missing from tests/data";
     const std::string tape = CopyOf(cas, dir);
-    const std::vector<std::string> texts = {"TARGET SAMPLE", "BASIC binary on tape", "BASIC",
-                                            "8000~9600"};
-    Screen screen = RunCartridge(TestRom("cas_loader.rom"),
-                                 {"-tape", tape, "-diska", dir.File("a.dsk"), "-diskb",
-                                  dir.File("b.dsk")},
-                                 texts);
-    EXPECT_EQ(screen.holds, texts);
-    EXPECT_NE(screen.mark, "FAIL");
-    EXPECT_EQ(ReadWholeFile(tape), ReadWholeFile(cas.string()));
+    const std::vector<std::string> texts = {"TARGET SAMPLE", "BASIC binary on tape", "BASIC", "8000~9600"};
+    for (const std::string& rom : {TestRom("cas_loader.rom"), std::string()}) {
+        Screen screen = RunCartridge(rom, {"-tape", tape, "-diska", dir.File("a.dsk"), "-diskb", dir.File("b.dsk")},
+                                     texts);
+        EXPECT_EQ(screen.holds, texts) << rom;
+        EXPECT_NE(screen.mark, "FAIL") << rom;
+        EXPECT_EQ(ReadWholeFile(tape), ReadWholeFile(cas.string())) << rom;
+    }
 }
 
 TEST_F(BootAndLoad, ADiskBootProgramLoadsItsFileAndRunsIt) {

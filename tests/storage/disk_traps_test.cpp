@@ -14,8 +14,6 @@
 
 namespace {
 
-using machine_test::ScratchDir;
-
 constexpr uint16_t Phydio = 0x4010, Dskchg = 0x4013, Getdpb = 0x4016, Choice = 0x4019,
                    Dskfmt = 0x401C, DriveOff = 0x401F;
 constexpr int Sector = 512;
@@ -68,13 +66,7 @@ std::vector<uint8_t> Dpb(Machine& m, uint16_t address) {
 const std::vector<uint8_t> Dpb720k = {0xF9, 0x00, 0x02, 0x0F, 0x04, 0x01, 0x02, 0x01, 0x00,
                                       0x02, 0x70, 0x0E, 0x00, 0xCA, 0x02, 0x03, 0x07, 0x00};
 
-class DiskTraps : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test cartridge";
-    }
-    ScratchDir dir;
-};
+class DiskTraps : public CbiosProgramTest {};
 
 }  // namespace
 

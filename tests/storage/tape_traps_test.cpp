@@ -38,11 +38,8 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     return all;
 }
 
-class TapeTraps : public testing::Test {
+class TapeTraps : public CbiosProgramTest {
 protected:
-    void SetUp() override {
-        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test cartridge";
-    }
     // Runs the calls on a tape image holding 'tape'; the image afterwards.
     std::vector<uint8_t> Run(const std::vector<uint8_t>& tape, std::vector<TrapCall> calls,
                              std::vector<TrapResult>& results, const char* verbose = "1") {
@@ -58,7 +55,6 @@ protected:
         output = run.output;
         return ReadWholeFile(image);
     }
-    ScratchDir dir;
     std::string output;
 };
 

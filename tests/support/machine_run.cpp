@@ -8,12 +8,16 @@
 #include "machine/machine.h"
 #include "video/vdp.h"
 
-bool MsxglScreenHolds(const Machine& m, const std::string& text) {
-    std::string codes = text;
-    for (char& c : codes) c = char(c + 1);
+bool VramHolds(const Machine& m, const std::string& codes) {
     const uint8_t* begin = m.vdp.Vram;
     const uint8_t* end = begin + m.vdp.VramSize;
     return std::search(begin, end, codes.begin(), codes.end()) != end;
+}
+
+bool MsxglScreenHolds(const Machine& m, const std::string& text) {
+    std::string codes = text;
+    for (char& c : codes) c = char(c + 1);
+    return VramHolds(m, codes);
 }
 
 void RunMachine(MachineRun& run) {

@@ -3,10 +3,14 @@
 // calls the patched BIOS tape entries and disk ROM entries with the
 // registers of each call, and the test gets back what every call returned.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/machine/machine_fixture.h"
 
 struct Machine;
 
@@ -42,6 +46,16 @@ struct TrapRun {
 // False when the C-BIOS ROMs or the test cartridge are missing.
 bool TrapCallerAvailable();
 void RunTrapCalls(TrapRun& run);
+
+// A test of our programs on the C-BIOS machine of the build, with a scratch
+// directory for its images; skipped where the ROMs or programs are missing.
+class CbiosProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!TrapCallerAvailable()) GTEST_SKIP() << "no C-BIOS ROMs or test programs";
+    }
+    machine_test::ScratchDir dir;
+};
 
 // The RAM of slot 3-2 as the mapper shows it at an address, whatever the
 // slots show there now.
