@@ -42,9 +42,11 @@ void PutFcb(Machine& m, uint16_t at, const std::string& word) {
 
 }  // namespace
 
-void EnterDosEnvironment(Machine& m) {
-    WriteSubslotRegister(m, uint8_t((~ReadMemory(m, 0xFFFF) & 0xFC) | RamSlot));
-    WritePrimarySlot(m, uint8_t(m.memory.PrimarySlotRegister | 0x03));
+void EnterDosEnvironment(Machine& m, bool allPages) {
+    const uint8_t pages = allPages ? 0x0F : 0x03;   // the slot fields of pages 0 and 1
+    const uint8_t ram = allPages ? uint8_t(RamSlot | RamSlot << 2) : RamSlot;
+    WriteSubslotRegister(m, uint8_t((~ReadMemory(m, 0xFFFF) & ~pages) | ram));
+    WritePrimarySlot(m, uint8_t(m.memory.PrimarySlotRegister | pages));
     PutJump(m, 0x0000, DosProgramEndTrap);
     PutJump(m, 0x0005, DosCallTrap);
     PutJump(m, 0x0038, DosInterruptEntry);
@@ -57,14 +59,14 @@ ProgramLoad LoadComProgram(Machine& m, const std::string& name, const std::strin
     if (!ToEntryName(name + ".COM", entryName, false)) return ProgramLoad::NotFound;
     DirEntry e;
     EntryPlace place;
-    if (FindEntry(v, 0, entryName, AttrHidden | AttrSystem, 0, e, place) != FatError::None)
+    if (FindEntry(v, m.dos.directory[m.dos.currentDrive], entryName, AttrHidden | AttrSystem, 0, e, place) != FatError::None)
         return ProgramLoad::NotFound;
     if (e.size > uint32_t(DosTpaTop - ProgramStart - 0x100)) return ProgramLoad::TooBig;
     std::vector<uint8_t> bytes(e.size);
     uint32_t done = 0;
     if (ReadData(v, e, 0, bytes.data(), e.size, done) != FatError::None || done != e.size)
         return ProgramLoad::DiskError;
-    EnterDosEnvironment(m);
+    EnterDosEnvironment(m, true);
     for (size_t i = 0; i < bytes.size(); ++i) WriteMemory(m, uint16_t(ProgramStart + i), bytes[i]);
     std::istringstream words(arguments);
     std::string first, second;

@@ -12,8 +12,9 @@ struct Machine;
 
 namespace dos {
 
-// RAM into page 0 with the system's entries at 0000h, 0005h and 0038h.
-void EnterDosEnvironment(Machine& m);
+// RAM into page 0 (and page 1 too with allPages: not while the disk ROM
+// runs there) with the system's entries at 0000h, 0005h and 0038h.
+void EnterDosEnvironment(Machine& m, bool allPages = false);
 
 enum class ProgramLoad : uint8_t { Loaded, NotFound, TooBig, DiskError };
 // Loads NAME.COM from the current drive for the command line

@@ -111,19 +111,21 @@ void EndProgram(DosCall& call, uint8_t code) {
     SetCarry(call.cpu, true);
 }
 
-void GeneralFunction(DosCall& call, uint8_t function) {
+// The system functions; false for a number they do not serve.
+bool GeneralFunction(DosCall& call, uint8_t function) {
     DosState& d = call.m.dos;
     switch (function) {
-    case 0x00: EndProgram(call, 0); return;
-    case 0x62: EndProgram(call, call.cpu.BC.b.h); return;
+    case 0x00: EndProgram(call, 0); return true;
+    case 0x62: EndProgram(call, call.cpu.BC.b.h); return true;
     case 0x0C: call.cpu.HL.w = DosVersion; call.cpu.AF.b.h = 0; call.cpu.BC.w = DosVersion; break;
     case 0x0D: d.dma = 0x0080; dos::Answer(call, 0); break;
     case 0x0E: d.currentDrive = call.cpu.DE.b.l <= 1 ? call.cpu.DE.b.l : d.currentDrive; dos::Answer(call, 2); break;
     case 0x19: dos::Answer(call, d.currentDrive); break;
     case 0x1A: d.dma = call.cpu.DE.w; break;
-    default: dos::Answer(call, 0xFF); break;
+    default: return false;
     }
     SetCarry(call.cpu, false);
+    return true;
 }
 
 // The console functions: what each prints and reads.
@@ -215,8 +217,9 @@ void TrapDosCall(Machine& m, Z80Cpu& cpu) {
     DosState& d = m.dos;
     const uint8_t function = cpu.BC.b.l;
     if (d.consoleFunction == 0 && !StartConsoleFunction(call, function)) {
-        if (dos::FcbFunction(call, function)) SetCarry(cpu, false);
-        else GeneralFunction(call, function);
+        if (GeneralFunction(call, function)) return;
+        if (!dos::FcbFunction(call, function) && !dos::HandleFunction(call, function)) dos::Answer(call, 0xFF);
+        SetCarry(cpu, false);
         return;
     }
     if (dos::StepConsole(d.console, cpu)) return;

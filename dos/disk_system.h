@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dos/console.h"
+#include "dos/fat_volume.h"
 #include "dos/shell.h"
 
 struct Machine;
@@ -27,6 +28,17 @@ constexpr uint16_t DosEnaramEntry = 0xF36B;
 constexpr uint16_t DosBootEntry = 0xF37D;
 constexpr uint16_t DosTpaTop = 0xDE00;   // the word at 0006h: programs' memory ends here
 
+// A file opened by handle: where its entry is, and the place in it.
+constexpr int FirstFileHandle = 5;   // 0-4 are the standard devices
+constexpr int MostFileHandles = 16;
+struct FileHandle {
+    bool open = false;
+    uint8_t drive = 0;
+    uint8_t mode = 0;
+    dos::EntryPlace place;
+    uint32_t position = 0;
+};
+
 struct DosState {
     bool installed = false;     // Tavo's disk ROM is in slot 3-1
     uint16_t dma = 0x0080;      // where record and block transfers go
@@ -43,6 +55,10 @@ struct DosState {
     dos::ConsoleState console;
     dos::ShellState shell;
     uint8_t exitCode = 0;          // of the last program: function 62h's, else 0
+    // Each drive's current directory: its first cluster (0 the root) and path.
+    uint16_t directory[2] = {};
+    std::string directoryPath[2];
+    FileHandle handles[MostFileHandles];
 };
 
 // The traps of the disk system; each does nothing unless its ROM is installed.

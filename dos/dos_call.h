@@ -35,5 +35,10 @@ uint16_t DosTime(const Machine& m);
 
 // The FCB functions (0Fh-2Fh); false for a number they do not serve.
 bool FcbFunction(DosCall& call, uint8_t function);
+// The file-handle functions (40h on); false below them. A number of theirs
+// that is not served answers "invalid call" (DCh).
+bool HandleFunction(DosCall& call, uint8_t function);
+// Makes a path the drive's current directory; 0 or the error code.
+uint8_t ChangeDirectoryTo(Machine& m, const std::string& path);
 
 }  // namespace dos

@@ -41,7 +41,7 @@ std::vector<uint8_t> ReadWholeFile(Machine& m, const std::string& name, size_t l
         why = "Disk error";
         return {};
     }
-    if (!ToEntryName(name, entryName, false) || FindEntry(v, 0, entryName, 0, 0, e, place) != FatError::None) {
+    if (!ToEntryName(name, entryName, false) || FindEntry(v, m.dos.directory[m.dos.currentDrive], entryName, 0, 0, e, place) != FatError::None) {
         why = "File not found";
         return {};
     }
@@ -75,7 +75,7 @@ bool FileExists(Machine& m, const char* name) {
     DirEntry e;
     EntryPlace place;
     return MountDrive(m, m.dos.currentDrive, v) == FatError::None && ToEntryName(name, entryName, false) &&
-           FindEntry(v, 0, entryName, AttrHidden | AttrSystem, 0, e, place) == FatError::None;
+           FindEntry(v, m.dos.directory[m.dos.currentDrive], entryName, AttrHidden | AttrSystem, 0, e, place) == FatError::None;
 }
 
 // The first start: AUTOEXEC.BAT's commands, or a word on a disk made for
@@ -110,6 +110,13 @@ bool RunCommand(Machine& m, const std::string& line, std::string& out) {
     }
     if (word == "DIR") {
         out += DirectoryListing(m, arguments.empty() ? "*.*" : arguments);
+        return false;
+    }
+    if (word == "CD" || word == "CHDIR") {
+        if (arguments.empty())
+            out += std::string(1, char('A' + m.dos.currentDrive)) + ":\\" + m.dos.directoryPath[m.dos.currentDrive] + "\r\n";
+        else if (ChangeDirectoryTo(m, arguments) != 0)
+            out += "Directory not found\r\n";
         return false;
     }
     if (word == "TYPE") {
@@ -150,7 +157,7 @@ std::string DirectoryListing(Machine& m, const std::string& pattern) {
     int files = 0;
     DirEntry e;
     EntryPlace place;
-    for (uint32_t from = 0; FindEntry(v, 0, wanted, AttrDirectory, from, e, place) == FatError::None;
+    for (uint32_t from = 0; FindEntry(v, m.dos.directory[m.dos.currentDrive], wanted, AttrDirectory, from, e, place) == FatError::None;
          from = place.index + 1) {
         char line[48];
         if (e.attributes & AttrDirectory)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tavo's own command shell, for a disk without a system of its own: the
-// prompt "A>", DIR, TYPE, a drive change ("B:"), a .COM started by its name
+// prompt "A>", DIR, TYPE, CD, a drive change ("B:"), a .COM started by its name
 // and AUTOEXEC.BAT at the start. It runs as the trap of the resident loop,
 // one console step at a time; a program it loads starts when the trap
 // answers with carry clear.

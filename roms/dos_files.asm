@@ -11,33 +11,23 @@ BDOS    equ     0F37Dh
 PATTERN equ     0A000h          ; 384 bytes
 BACK    equ     0A200h          ; what is read back
 
-STEP    macro   number
-        ld      a, number
-        ld      (step), a
-        endm
-
         org     9000h
 
+        jp      start
+
+        include "dos_checks.inc"
+
 start:  ld      sp, 0F000h
-        ld      hl, PATTERN     ; the pattern
+        ld      hl, PATTERN
         ld      bc, 384
-        ld      de, 0
-fill:   ld      a, e
-        xor     5Ah
-        ld      (hl), a
-        inc     hl
-        inc     de
-        dec     bc
-        ld      a, b
-        or      c
-        jr      nz, fill
+        call    pattern
 
         ; 1: create SEQ.DAT
         STEP    1
         ld      de, seq
         call    clear
         ld      c, 16h
-        call    zero
+        call    ok
         ; 2: three sequential records from the pattern
         STEP    2
         ld      hl, PATTERN
@@ -49,7 +39,7 @@ write3: push    bc
         call    BDOS
         ld      de, seq
         ld      c, 15h
-        call    zero
+        call    ok
         pop     hl
         ld      de, 128
         add     hl, de
@@ -59,13 +49,13 @@ write3: push    bc
         STEP    3
         ld      de, seq
         ld      c, 10h
-        call    zero
+        call    ok
         ; 4: open again: 384 bytes
         STEP    4
         ld      de, seq
         call    clear
         ld      c, 0Fh
-        call    zero
+        call    ok
         ld      hl, (seq + 16)
         ld      de, 384
         call    same
@@ -80,7 +70,7 @@ read3:  push    bc
         call    BDOS
         ld      de, seq
         ld      c, 14h
-        call    zero
+        call    ok
         pop     hl
         ld      de, 128
         add     hl, de
@@ -95,6 +85,7 @@ read3:  push    bc
         STEP    6
         ld      hl, BACK
         ld      bc, 384
+        ld      de, PATTERN
         call    compare
         ; 7: record 5 written at random: the file grows to 768 bytes
         STEP    7
@@ -105,7 +96,7 @@ read3:  push    bc
         ld      (seq + 33), a
         ld      de, seq
         ld      c, 22h
-        call    zero
+        call    ok
         ld      hl, (seq + 16)
         ld      de, 768
         call    same
@@ -116,9 +107,10 @@ read3:  push    bc
         call    BDOS
         ld      de, seq
         ld      c, 21h
-        call    zero
+        call    ok
         ld      hl, BACK
         ld      bc, 128
+        ld      de, PATTERN
         call    compare
         ; 9: the file's size in records, through a fresh block
         STEP    9
@@ -130,7 +122,7 @@ read3:  push    bc
         ldir
         ld      de, other
         ld      c, 23h
-        call    zero
+        call    ok
         ld      hl, (other + 33)
         ld      de, 6
         call    same
@@ -138,7 +130,7 @@ read3:  push    bc
         STEP    10
         ld      de, other
         ld      c, 0Fh
-        call    zero
+        call    ok
         ld      de, BACK
         ld      c, 1Ah
         call    BDOS
@@ -150,7 +142,7 @@ read3:  push    bc
         call    BDOS
         ld      de, other
         ld      c, 24h
-        call    zero
+        call    ok
         ld      hl, (other + 33)
         ld      de, 2
         call    same
@@ -159,7 +151,7 @@ read3:  push    bc
         ld      de, blk
         call    clear
         ld      c, 16h
-        call    zero
+        call    ok
         ld      hl, 1
         ld      (blk + 14), hl
         ld      de, PATTERN
@@ -168,18 +160,18 @@ read3:  push    bc
         ld      hl, 300
         ld      de, blk
         ld      c, 26h
-        call    zero
+        call    ok
         ld      de, 300         ; HL: the records written
         call    same
         ld      de, blk
         ld      c, 10h
-        call    zero
+        call    ok
         ; 12: read back asking for 400: 300 come, with A = 1
         STEP    12
         ld      de, blk
         call    clear
         ld      c, 0Fh
-        call    zero
+        call    ok
         ld      hl, 1
         ld      (blk + 14), hl
         ld      de, BACK
@@ -195,6 +187,7 @@ read3:  push    bc
         call    same
         ld      hl, BACK
         ld      bc, 300
+        ld      de, PATTERN
         call    compare
         ; 13: renamed to REN.DAT
         STEP    13
@@ -204,16 +197,16 @@ read3:  push    bc
         ldir
         ld      de, other
         ld      c, 17h
-        call    zero
+        call    ok
         ; 14: TMP.DAT created, deleted, then not there to open
         STEP    14
         ld      de, tmp
         call    clear
         ld      c, 16h
-        call    zero
+        call    ok
         ld      de, tmp
         ld      c, 13h
-        call    zero
+        call    ok
         ld      de, tmp
         call    clear
         ld      c, 0Fh
@@ -227,10 +220,10 @@ read3:  push    bc
         call    BDOS
         ld      de, any
         ld      c, 11h
-        call    zero
+        call    ok
         ld      de, any
         ld      c, 12h
-        call    zero
+        call    ok
         ld      de, any
         ld      c, 12h
         call    BDOS
@@ -239,9 +232,9 @@ read3:  push    bc
         ; 16: the current drive is A
         STEP    16
         ld      c, 19h
-        call    zero
+        call    ok
         xor     a
-        jp      fail            ; status 0: all went well
+        jp      finish          ; status 0: all went well
 
 ; Clears the FCB at DE after its drive and name (the 25 bytes from 12).
 clear:  push    de
@@ -254,43 +247,14 @@ clr:    ld      (hl), 0
         pop     de
         ret
 
-; Calls the DOS (C, DE); the step fails unless it answers 0.
-zero:   call    BDOS
-        or      a
-        ret     z
-        jr      failstep
-
-; The step fails unless HL = DE.
-same:   or      a
-        sbc     hl, de
-        ret     z
-        jr      failstep
-
-; The step fails unless BC bytes at HL are the pattern's.
-compare:
-        ld      de, PATTERN
-cmp1:   ld      a, (de)
-        cp      (hl)
-        jr      nz, failstep
-        inc     hl
-        inc     de
-        dec     bc
-        ld      a, b
-        or      c
-        jr      nz, cmp1
-        ret
-
-failstep:
-        ld      a, (step)
 ; Ends the run with status A.
-fail:   ld      b, a
+finish: ld      b, a
         ld      a, 30h
         out     (2Eh), a
         ld      a, b
         out     (2Fh), a
 stop:   jr      stop
 
-step:   db      0
 seqname:
 seq:    db      1, "SEQ     DAT"
         ds      25, 0

@@ -18,13 +18,14 @@ bdos:   db      0EDh, 0FEh
         jr      bdos
 
         ds      0DE10h - $, 0
-; DE10h: calls the BIOS entry at IX with the main ROM (slot 0) in page 0.
+; DE10h: calls the BIOS entry at IX with the main ROM (slot 0) in pages 0
+; and 1, as the BIOS expects to find itself.
 callbios:
         di
         push    af
         in      a, (0A8h)
         ld      (slots), a
-        and     0FCh
+        and     0F0h
         out     (0A8h), a
         pop     af
         ei
@@ -40,11 +41,11 @@ jpix:   jp      (ix)
 
         ds      0DE40h - $, 0
 ; DE40h: the interrupt entry while page 0 holds RAM (0038h jumps here): the
-; BIOS's own handler, with its ROM in page 0.
+; BIOS's own handler, with its ROM in pages 0 and 1.
 irq:    push    af
         in      a, (0A8h)
         push    af
-        and     0FCh
+        and     0F0h
         out     (0A8h), a
         call    0038h
         di

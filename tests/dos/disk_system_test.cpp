@@ -52,15 +52,24 @@ std::string BootDisk(const std::string& dir, const char* program) {
     return path;
 }
 
-// The bytes of a file on an image, or nothing.
-std::optional<std::vector<uint8_t>> FileOnImage(const std::string& image, const char* name) {
+// The bytes of a file on an image ("NAME.EXT" or "DIR\\NAME.EXT"), or nothing.
+std::optional<std::vector<uint8_t>> FileOnImage(const std::string& image, const std::string& path) {
     MemoryDisk disk{ReadFile(image)};
     FatVolume v;
     char entryName[NameBytes];
     DirEntry e;
     EntryPlace p;
-    if (MountVolume(v, DeviceOf(disk)) != FatError::None || !ToEntryName(name, entryName, false) ||
-        FindEntry(v, 0, entryName, 0, 0, e, p) != FatError::None)
+    if (MountVolume(v, DeviceOf(disk)) != FatError::None) return std::nullopt;
+    uint16_t directory = 0;
+    const size_t slash = path.find('\\');
+    if (slash != std::string::npos) {
+        if (!ToEntryName(path.substr(0, slash), entryName, false) ||
+            FindEntry(v, 0, entryName, AttrDirectory, 0, e, p) != FatError::None)
+            return std::nullopt;
+        directory = e.firstCluster;
+    }
+    if (!ToEntryName(path.substr(slash + 1), entryName, false) ||
+        FindEntry(v, directory, entryName, 0, 0, e, p) != FatError::None)
         return std::nullopt;
     std::vector<uint8_t> bytes(e.size);
     uint32_t done = 0;
@@ -193,5 +202,24 @@ TEST(OwnDiskSystem, TheShellListsAndShowsFiles) {
     EXPECT_EQ(screen.find("garbage"), std::string::npos) << "shown past the end of the text\n" << screen;
     EXPECT_NE(r.output.find("This disk starts in MSX-BASIC (AUTOEXEC.BAS): it needs your own system ROMs"),
               std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+// The program checks each answer of the handle functions (its termination
+// code names the first wrong one); the host then finds its files, one of
+// them in the directory it made.
+TEST(OwnDiskSystem, HandleFunctionsLeaveTheirFilesOnTheImage) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("handles");
+    const std::string image = ShellDisk(dir, {{"AUTOEXEC.BAT", Text("HANDLES\r\n")},
+                                              {"HANDLES.COM", ReadFile(TAVO_TEST_ROM_DIR "/dos_handles.bin")}});
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 --dos-exit -diska '" + image + "'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<uint8_t> expected(300);
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(i ^ 0x5A);
+    const std::string digits = "0123456789";
+    std::copy(digits.begin(), digits.end(), expected.begin() + 100);
+    EXPECT_EQ(FileOnImage(image, "HANDLE.DAT"), expected);
+    EXPECT_EQ(FileOnImage(image, "SUB\\INNER.TXT"), Text("inside"));
     std::filesystem::remove_all(dir);
 }
