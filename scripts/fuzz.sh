@@ -3,7 +3,7 @@
 # Builds the fuzz programs with clang (ASan + UBSan + libFuzzer) in build-fuzz
 # and runs each for the given number of seconds (default 60):
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Targets: cartridge options disk tape environment machine state replay
+# Targets: cartridge options disk tape environment machine state replay dos
 # (default: all).
 # A finding stops its target and is kept in build-fuzz/findings/TARGET/; the
 # corpus grows in build-fuzz/corpus/TARGET, seeded from tests/fuzz.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cartridge options disk tape environment machine state replay)
+[ ${#targets[@]} -gt 0 ] || targets=(cartridge options disk tape environment machine state replay dos)
 
 scripts/install-deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON >/dev/null

@@ -19,13 +19,14 @@ bool FuzzEnvironment(const uint8_t* data, size_t size);
 bool FuzzMachine(const uint8_t* data, size_t size);
 bool FuzzState(const uint8_t* data, size_t size);
 bool FuzzReplay(const uint8_t* data, size_t size);
+bool FuzzDos(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     std::string_view name;   // also the folder of its seeds under tests/fuzz/corpus
     FuzzTargetFunction run;
 };
 
-constexpr std::array<FuzzTarget, 8> FuzzTargets = {{
+constexpr std::array<FuzzTarget, 9> FuzzTargets = {{
     {"cartridge", FuzzCartridge},
     {"options", FuzzOptions},
     {"disk", FuzzDisk},
@@ -34,4 +35,5 @@ constexpr std::array<FuzzTarget, 8> FuzzTargets = {{
     {"machine", FuzzMachine},
     {"state", FuzzState},
     {"replay", FuzzReplay},
+    {"dos", FuzzDos},
 }};
