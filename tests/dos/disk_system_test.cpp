@@ -223,3 +223,26 @@ TEST(OwnDiskSystem, HandleFunctionsLeaveTheirFilesOnTheImage) {
     EXPECT_EQ(FileOnImage(image, "SUB\\INNER.TXT"), Text("inside"));
     std::filesystem::remove_all(dir);
 }
+
+// A 100 KB file read through the DOS takes a small part of an emulated
+// second: the program's lines to the debug device before and after tell
+// the emulated time (processor cycles, 3 579 545 a second).
+TEST(OwnDiskSystem, A100KbFileLoadsInAFractionOfAnEmulatedSecond) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("dosload");
+    std::vector<uint8_t> big(102400);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 13);
+    const std::string image = ShellDisk(dir, {{"AUTOEXEC.BAT", Text("LOAD\r\n")},
+                                              {"LOAD.COM", ReadFile(TAVO_TEST_ROM_DIR "/dos_load.bin")},
+                                              {"BIG.DAT", big}});
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 --dos-exit -debugdevice - -diska '" + image + "'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    unsigned long long before = 0, after = 0;
+    const size_t first = r.output.find("01h emutime: "), second = r.output.find("02h emutime: ");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    ASSERT_NE(second, std::string::npos) << r.output;
+    before = std::stoull(r.output.substr(first + 13));
+    after = std::stoull(r.output.substr(second + 13));
+    EXPECT_LT(after - before, 3579545ull / 10) << before << " to " << after;
+    std::filesystem::remove_all(dir);
+}
