@@ -154,6 +154,40 @@ TEST(OwnDiskSystem, FcbFileFunctionsLeaveTheirFilesOnTheImage) {
     std::filesystem::remove_all(dir);
 }
 
+// A host folder as drive A: the shell runs AUTOEXEC.BAT from it, which
+// starts the FCB program (moved to where it runs by a small .COM loader);
+// what it writes, renames and deletes is in the folder afterwards, and the
+// folder's own file is untouched.
+TEST(OwnDiskSystem, FcbFileFunctionsWorkOnAFolderAndLeaveTheirFilesInIt) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("fcbfolder");
+    const std::string folder = dir + "/folder";
+    std::filesystem::create_directory(folder);
+    const std::vector<uint8_t> program = ReadFile(TAVO_TEST_ROM_DIR "/dos_files.bin");
+    // ld hl,010Eh; ld de,9000h; ld bc,size; ldir; jp 9000h
+    std::vector<uint8_t> com = {0x21, 0x0E, 0x01, 0x11, 0x00, 0x90, 0x01, uint8_t(program.size()),
+                                uint8_t(program.size() >> 8), 0xED, 0xB0, 0xC3, 0x00, 0x90};
+    com.insert(com.end(), program.begin(), program.end());
+    WriteFile(folder + "/files.com", com);
+    WriteFile(folder + "/autoexec.bat", Text("FILES\r\n"));
+    WriteFile(folder + "/notes.txt", Text("the user's own"));
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 -diska '" + folder + "'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<uint8_t> pattern(384);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i ^ 0x5A);
+    std::vector<uint8_t> seq(pattern);
+    seq.resize(640, 0);
+    seq.insert(seq.end(), pattern.begin(), pattern.begin() + 128);
+    EXPECT_EQ(ReadFile(folder + "/SEQ.DAT"), seq);
+    EXPECT_EQ(ReadFile(folder + "/REN.DAT"), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 300));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"REN.DAT", "SEQ.DAT", "autoexec.bat", "files.com", "notes.txt"}));
+    EXPECT_EQ(ReadFile(folder + "/notes.txt"), Text("the user's own"));
+    std::filesystem::remove_all(dir);
+}
+
 // Without a system on the disk the shell starts: AUTOEXEC.BAT runs a .COM,
 // whose line shows; --dos-exit ends the run with its termination code.
 TEST(OwnDiskSystem, TheShellRunsAutoexecAndAComEndsTheRunWithItsCode) {
