@@ -3,7 +3,6 @@
 // program changes on the disk back in the folder, and nothing outside the
 // folder ever touched, whatever the disk holds.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/trap_caller.h"
 
 namespace fs = std::filesystem;
@@ -368,26 +368,18 @@ TEST_F(FolderDrive, AKillMidWriteLeavesTheFilesWhole) {
     for (uint8_t g : {0, 1, 2}) generations.push_back(std::vector<uint8_t>(Size, g));
     Put("DATA.BIN", generations[0]);
     std::mt19937 random(20260314);
-    std::fflush(stdout);
     for (int round = 0; round < 20; round++) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            testing::internal::CaptureStdout();
+        const int status = KillAtRandomMoment(random, [&] {
             auto writer = std::make_unique<Machine>();
             writer->options.verbose = 0;
             for (uint8_t g = 1;; g ^= 3) {
-                if (!OpenDiskImage(*writer, 0, folder.c_str())) _exit(2);
+                if (!OpenDiskImage(*writer, 0, folder.c_str())) return;
                 FatVolume v;
-                if (MountVolume(v, DriveDevice(*writer)) != FatError::None) _exit(3);
+                if (MountVolume(v, DriveDevice(*writer)) != FatError::None) return;
                 WriteOnDisk(v, "DATA.BIN", generations[g]);
                 CloseDiskImage(*writer, 0);
             }
-        }
-        usleep(useconds_t(std::uniform_int_distribution<int>(1000, 60000)(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
         const std::vector<uint8_t> data = ReadWholeFile((folder / "DATA.BIN").string());
         EXPECT_TRUE(data == generations[0] || data == generations[1] || data == generations[2]) << round;
