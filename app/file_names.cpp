@@ -51,7 +51,10 @@ std::string FindProgramDirectory(const char* argument0) {
 
 bool CompleteFileName(const char* name, const char* extension, char* out, size_t capacity) {
     std::string path = Absolute(name);
-    if (!LastComponentHasDot(path)) path += std::string(".") + extension;
+    std::error_code error;
+    // A folder is named as it is (a disk drive shows it as a disk).
+    if (!LastComponentHasDot(path) && !std::filesystem::is_directory(path, error))
+        path += std::string(".") + extension;
     if (path.size() + 1 > capacity) return false;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return true;

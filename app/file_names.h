@@ -9,7 +9,7 @@ std::string FindProgramDirectory(const char* argument0);
 
 // The name made absolute against the current directory (and nothing else:
 // ".." and links mean what the host says), with '.' + extension appended when
-// the last component has none. False when the result does not fit capacity
+// the last component has none and it names no folder. False when the result does not fit capacity
 // bytes with its terminator.
 bool CompleteFileName(const char* name, const char* extension, char* out, size_t capacity);
 

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "storage/disk_format.h"
+#include "storage/folder_disk.h"
 #include "storage/storage.h"
 
 namespace {
@@ -251,6 +252,7 @@ void RewindTape(Machine& m) {
 }
 
 bool InsertDroppedFile(Machine& m, const std::string& name) {
+    if (IsFolder(name.c_str())) return InsertDisk(m, 0, name);
     switch (MediaKindOf(name)) {
     case MediaKind::Cartridge: return InsertCartridge(m, 0, name);
     case MediaKind::Disk: return InsertDisk(m, 0, name);

@@ -29,6 +29,7 @@
 #include "platform/replacement_file.h"
 #include "sound/sound.h"
 #include "state/state_service.h"
+#include "storage/folder_disk.h"
 #include "storage/storage.h"
 #include "storage/temporary_files.h"
 #include "video/display.h"
@@ -139,14 +140,17 @@ bool DebuggerRunsOn(Machine& m) {
 
 // Files a killed run left behind (expanded images, new content not yet
 // renamed into place) where this run writes: the temporary directory, beside
-// the images, the clock memory and the sound log, the current directory of
-// the dumps and screenshots, the state slots' folder, and beside the files an
-// automation runner writes.
+// the images and inside a folder shown as a disk, the clock memory and the
+// sound log, the current directory of the dumps and screenshots, the state
+// slots' folder, and beside the files an automation runner writes.
 void RemoveLeftoversOfKilledRuns(Machine& m) {
     std::vector<std::string> directories = {TemporaryDirectory(), ".",
                                             DirectoryOf(m.RomFileNames[RomCmos].c_str()), SlotFolder()};
     for (const char* name : {m.options.diska, m.options.diskb, m.options.logsnd})
         if (name) directories.push_back(DirectoryOf(name));
+    // A folder shown as a disk gets its files written inside it.
+    for (const char* name : {m.options.diska, m.options.diskb})
+        if (IsFolder(name)) directories.push_back(name);
     if (m.hooks)
         for (const std::string& name : m.hooks->outputFiles) directories.push_back(DirectoryOf(name.c_str()));
     const std::vector<std::string> removed = RemoveLeftovers(directories);

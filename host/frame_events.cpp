@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/replacement_file.h"
 #include "sound/sound.h"
+#include "storage/folder_disk.h"
 #include "storage/menu.h"
 #include "storage/temporary_files.h"
 #include "video/display.h"
@@ -173,6 +174,7 @@ void HostFrameEvents(Machine& m) {
     if (m.host.MenuRequest) ServeMenu(m);
     if (m.host.DebuggerRequest) ServeDebugger(m);
     InsertDroppedFiles(m);
+    WriteBackQuietFolders(m);
     if (m.state.replay) ReplayPendingMediaChanges(m);
     if (StopRequested()) ServeStopRequest(m);
 }

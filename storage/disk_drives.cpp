@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two drives: each shows one 720 KB disk of its image file, at the
-// disk's offset inside the file.
+// disk's offset inside the file, or the disk made of a host folder.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "machine/machine.h"
+#include "storage/folder_disk.h"
 #include "storage/image_files.h"
 #include "storage/storage.h"
 
@@ -37,8 +38,7 @@ bool OpenDiskImage(Machine& m, int drive, const char* name) {
         return false;
     }
     DiskDrive& d = m.storage.drives[drive];
-    d.image = OpenImageFile(m, name);
-    if (d.image.fd < 0) return false;
+    if (IsFolder(name) ? !OpenFolderDisk(m, drive, name) : (d.image = OpenImageFile(m, name)).fd < 0) return false;
     d.ImageName = name;
     d.ImageModified = false;
     d.Generation++;
@@ -49,7 +49,8 @@ bool OpenDiskImage(Machine& m, int drive, const char* name) {
 void CloseDiskImage(Machine& m, int drive) {
     if (!ValidDrive(drive)) return;
     DiskDrive& d = m.storage.drives[drive];
-    if (d.image.fd >= 0) CloseImageFile(m, d.image, d.ImageName.c_str(), d.ImageModified);
+    if (d.folder) CloseFolderDisk(m, drive);
+    else if (d.image.fd >= 0) CloseImageFile(m, d.image, d.ImageName.c_str(), d.ImageModified);
     d.image = ImageStream{};
     d.ImageName.clear();
 }
@@ -84,10 +85,13 @@ bool ReadSector(Machine& m, int drive, int sector, uint8_t* buffer) {
     return pread(d.image.fd, buffer, SectorSize, SectorOffset(d, sector)) == SectorSize;
 }
 
+// A folder's disk never grows past its 720 KB.
 bool WriteSector(Machine& m, int drive, int sector, const uint8_t* buffer) {
     if (!DiskReady(m, drive) || DiskReadOnly(m, drive)) return false;
     DiskDrive& d = m.storage.drives[drive];
+    if (d.folder && SectorOffset(d, sector) + SectorSize > DiskBytes) return false;
     if (pwrite(d.image.fd, buffer, SectorSize, SectorOffset(d, sector)) != SectorSize) return false;
+    if (d.folder) NoteFolderWrite(*d.folder);
     d.ImageModified = true;
     d.Generation++;
     return true;

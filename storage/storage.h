@@ -8,9 +8,11 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 struct Machine;
+struct FolderDisk;
 
 constexpr int DriveCount = 2;
 constexpr int SectorSize = 512;
@@ -53,6 +55,8 @@ struct DiskDrive {
     // Moves on whenever the image's contents may have changed (a new image,
     // a sector written), so that a digest of them can be kept until then.
     uint32_t Generation = 0;
+    // A host folder shown as the disk (the stream is its disk's bytes), or null.
+    std::shared_ptr<FolderDisk> folder;
 };
 
 struct StorageState {
@@ -70,7 +74,8 @@ struct StorageState {
     char MenuCartridgeNames[2][MenuNameCapacity] = {};
 };
 
-// The drive layer. Drive numbers are 0 (A) and 1 (B).
+// The drive layer. Drive numbers are 0 (A) and 1 (B). A folder's name opens
+// the folder as a disk.
 bool OpenDiskImage(Machine& m, int drive, const char* name);
 void CloseDiskImage(Machine& m, int drive);
 // Disk n (0..9) of a multi-disk image; the next DSKCHG reports a change.

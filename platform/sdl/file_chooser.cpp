@@ -9,6 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* ThisFolderRow = "[This folder as a disk]";
+
 std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -47,6 +49,7 @@ void OpenFolder(FileChooser& c, const std::string& folder) {
     std::sort(files.begin(), files.end(), ByName);
     c.entries.insert(c.entries.end(), folders.begin(), folders.end());
     c.entries.insert(c.entries.end(), files.begin(), files.end());
+    if (c.kind == MediaKind::Disk && !error) c.entries.push_back({ChooserEntry::ThisFolder, ThisFolderRow});
 }
 
 void MoveChoice(FileChooser& c, int delta) {
@@ -83,6 +86,7 @@ ChooserResult ActivateChoice(FileChooser& c, std::string& path) {
     }
     case ChooserEntry::Folder: OpenFolder(c, Joined(c.folder, entry.name)); return ChooserResult::None;
     case ChooserEntry::File: path = Joined(c.folder, entry.name); return ChooserResult::Chosen;
+    case ChooserEntry::ThisFolder: path = c.folder; return ChooserResult::Chosen;
     }
     return ChooserResult::None;
 }

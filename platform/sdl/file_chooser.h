@@ -9,7 +9,7 @@
 #include "app/media_change.h"
 
 struct ChooserEntry {
-    enum Kind { Eject, Parent, Folder, File } kind;
+    enum Kind { Eject, Parent, Folder, File, ThisFolder } kind;
     std::string name;
 };
 
@@ -23,7 +23,8 @@ struct FileChooser {
 };
 
 // Lists a folder: the eject row, "..", sub-folders, then the files of the
-// chooser's kind, each group by name; hidden entries are left out. A
+// chooser's kind, each group by name; hidden entries are left out. For a
+// disk, a last row takes the folder itself (a drive shows it as a disk). A
 // folder that cannot be read keeps the listing empty (but for the eject row
 // and "..") and says why in error.
 void OpenFolder(FileChooser& c, const std::string& folder);
@@ -34,8 +35,8 @@ void MoveChoice(FileChooser& c, int delta);
 void JumpToLetter(FileChooser& c, char letter);
 
 enum class ChooserResult { None, Chosen, Eject };
-// Acts on the chosen row: a folder (or "..") is opened; a file gives its
-// full path in path.
+// Acts on the chosen row: a folder (or "..") is opened; a file, or the
+// folder-as-a-disk row, gives its full path in path.
 ChooserResult ActivateChoice(FileChooser& c, std::string& path);
 // The folder of a file, or the current directory when name has none.
 std::string FolderOf(const std::string& name);

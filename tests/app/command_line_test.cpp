@@ -394,6 +394,7 @@ TEST(FileNames, Completion) {
         {"/a/./b/../c/Disk", "dsk", "/a/./b/../c/Disk.dsk"},   // the host resolves "." and ".."
         {"lnk/../x", "rom", cwd + "/lnk/../x.rom"},
         {"back\\slash", "cas", cwd + "/back\\slash.cas"},      // an ordinary character here
+        {"/tmp", "dsk", "/tmp"},                               // a folder: a drive shows it as a disk
     };
     for (const Case& c : cases) {
         char out[FileNameCapacity];

@@ -155,5 +155,14 @@ TEST(MediaChange, DisksAndTapesGoInAndOut) {
     EXPECT_FALSE(InsertDisk(m, 1, dir.File(std::string(300, 'x') + ".dsk")));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("File name too long"), std::string::npos);
     EXPECT_TRUE(DiskReady(m, 1)) << "the disk in the drive stays";
+    // A folder dropped on the window is a disk of its files.
+    const std::string folder = dir.File("folder");
+    fs::create_directory(folder);
+    machine_test::WriteFile(folder + "/game.bin", {1, 2, 3});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(InsertDroppedFile(m, folder));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Disk A: folder\n"), std::string::npos);
+    EXPECT_TRUE(DiskReady(m, 0));
+    EXPECT_STREQ(m.options.diska, folder.c_str());
     for (int d = 0; d < DriveCount; d++) CloseDiskImage(m, d);
 }

@@ -87,6 +87,19 @@ std::string ShellDisk(const std::string& dir, const std::vector<std::pair<const 
     return path;
 }
 
+// What dos_files.bin leaves: SEQ.DAT, records 0-2 of its pattern (byte i
+// is i xor 5Ah), two records of zeros and the first record again; REN.DAT,
+// 300 bytes of the pattern.
+std::vector<uint8_t> FcbProgramFile(const std::string& name) {
+    std::vector<uint8_t> pattern(384);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i ^ 0x5A);
+    if (name == "REN.DAT") return std::vector<uint8_t>(pattern.begin(), pattern.begin() + 300);
+    std::vector<uint8_t> seq(pattern);
+    seq.resize(640, 0);
+    seq.insert(seq.end(), pattern.begin(), pattern.begin() + 128);
+    return seq;
+}
+
 std::vector<uint8_t> Text(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -151,15 +164,39 @@ TEST(OwnDiskSystem, FcbFileFunctionsLeaveTheirFilesOnTheImage) {
     const std::string image = BootDisk(dir, "dos_files.bin");
     const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 -diska '" + image + "'", dir);
     EXPECT_EQ(r.status, 0) << r.output;
-    std::vector<uint8_t> pattern(384);
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = uint8_t(i ^ 0x5A);
-    std::vector<uint8_t> seq(pattern);
-    seq.resize(640, 0);
-    seq.insert(seq.end(), pattern.begin(), pattern.begin() + 128);
-    EXPECT_EQ(FileOnImage(image, "SEQ.DAT"), seq);
-    EXPECT_EQ(FileOnImage(image, "REN.DAT"), std::vector<uint8_t>(pattern.begin(), pattern.begin() + 300));
+    EXPECT_EQ(FileOnImage(image, "SEQ.DAT"), FcbProgramFile("SEQ.DAT"));
+    EXPECT_EQ(FileOnImage(image, "REN.DAT"), FcbProgramFile("REN.DAT"));
     EXPECT_FALSE(FileOnImage(image, "BLK.DAT"));
     EXPECT_FALSE(FileOnImage(image, "TMP.DAT"));
+    std::filesystem::remove_all(dir);
+}
+
+// A host folder as drive A: the shell runs AUTOEXEC.BAT from it, which
+// starts the FCB program (moved to where it runs by a small .COM loader);
+// what it writes, renames and deletes is in the folder afterwards, and the
+// folder's own file is untouched.
+TEST(OwnDiskSystem, FcbFileFunctionsWorkOnAFolderAndLeaveTheirFilesInIt) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("fcbfolder");
+    const std::string folder = dir + "/folder";
+    std::filesystem::create_directory(folder);
+    const std::vector<uint8_t> program = ReadFile(TAVO_TEST_ROM_DIR "/dos_files.bin");
+    // ld hl,010Eh; ld de,9000h; ld bc,size; ldir; jp 9000h
+    std::vector<uint8_t> com = {0x21, 0x0E, 0x01, 0x11, 0x00, 0x90, 0x01, uint8_t(program.size()),
+                                uint8_t(program.size() >> 8), 0xED, 0xB0, 0xC3, 0x00, 0x90};
+    com.insert(com.end(), program.begin(), program.end());
+    WriteFile(folder + "/files.com", com);
+    WriteFile(folder + "/autoexec.bat", Text("FILES\r\n"));
+    WriteFile(folder + "/notes.txt", Text("the user's own"));
+    const ProgramResult r = RunHeadless("-verbose 0 --frames 1000 -diska '" + folder + "'", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile(folder + "/SEQ.DAT"), FcbProgramFile("SEQ.DAT"));
+    EXPECT_EQ(ReadFile(folder + "/REN.DAT"), FcbProgramFile("REN.DAT"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"REN.DAT", "SEQ.DAT", "autoexec.bat", "files.com", "notes.txt"}));
+    EXPECT_EQ(ReadFile(folder + "/notes.txt"), Text("the user's own"));
     std::filesystem::remove_all(dir);
 }
 

@@ -2,14 +2,17 @@
 // Disk images, plain or gzip, one or several disks long, in both drives,
 // worked on by a sequence of disk ROM calls from the input. The image may
 // also be the input's bytes as they are (gzip data the fuzzer shapes, bombs
-// included), or expand beyond what a drive can use.
+// included), or expand beyond what a drive can use. The image's first disk
+// is also read as a folder drive's write-back reads what a program left.
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cpu/z80.h"
 #include "machine/machine.h"
 #include "storage/bios_trap.h"
+#include "storage/folder_view.h"
 #include "storage/storage.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -53,6 +56,23 @@ bool ExpansionsBounded() {
     return true;
 }
 
+// Whatever bytes a program leaves, the files the folder would get have names
+// a folder takes (or the disk is told damaged).
+bool FolderNamesSafe(const std::vector<uint8_t>& image) {
+    const size_t used = std::min(image.size(), size_t(DiskBytes));
+    dos::MemoryDisk disk{std::vector<uint8_t>(image.begin(), image.begin() + long(used))};
+    disk.bytes.resize(size_t(DiskBytes));
+    std::vector<folder::DiskFile> files;
+    std::vector<std::string> skipped;
+    std::string problem;
+    if (!folder::ReadDiskFiles(disk, files, skipped, problem)) return !problem.empty();
+    for (const folder::DiskFile& f : files) {
+        const std::string name = folder::HostNameOf(f.entry);
+        if (name.empty() || name.find('/') != std::string::npos || name == "..") return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FuzzDisk(const uint8_t* data, size_t size) {
@@ -86,5 +106,5 @@ bool FuzzDisk(const uint8_t* data, size_t size) {
     // a plain one is written in place.
     const bool compressed = file.size() >= 2 && file[0] == 0x1F && file[1] == 0x8B;
     const bool kept = !compressed || ReadBytes(name) == file || StillExpands(name);
-    return bounded && LeftoverTemporaryFiles() == 0 && kept;
+    return bounded && LeftoverTemporaryFiles() == 0 && kept && FolderNamesSafe(image);
 }

@@ -39,7 +39,7 @@ TEST(FileChooser, ListsFoldersThenTheFilesOfItsKind) {
         std::vector<std::string> names;
     } cases[] = {
         {MediaKind::Cartridge, false, {"..", "Zeta", "games", "a.ROM", "b.rom", "c.rom.gz"}},
-        {MediaKind::Disk, true, {"[Eject]", "..", "Zeta", "games", "game.dsk"}},
+        {MediaKind::Disk, true, {"[Eject]", "..", "Zeta", "games", "game.dsk", "[This folder as a disk]"}},
         {MediaKind::Tape, false, {"..", "Zeta", "games", "tape.cas"}},
     };
     for (const Case& c : cases) {
@@ -82,4 +82,16 @@ TEST(FileChooser, MovesThroughFoldersAndChoosesAFile) {
     EXPECT_EQ(ActivateChoice(c, path), ChooserResult::Chosen);
     EXPECT_EQ(path, f.dir.File("b.rom"));
     EXPECT_EQ(FolderOf(path), f.dir.path.string());
+}
+
+// A disk may be a folder: the chooser's last row gives the folder it lists.
+TEST(FileChooser, ADiskChooserOffersTheFolderItself) {
+    Folder f;
+    FileChooser c;
+    c.kind = MediaKind::Disk;
+    OpenFolder(c, f.dir.File("games"));
+    MoveChoice(c, 100);
+    std::string path;
+    EXPECT_EQ(ActivateChoice(c, path), ChooserResult::Chosen);
+    EXPECT_EQ(path, f.dir.File("games"));
 }

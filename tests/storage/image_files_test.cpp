@@ -364,13 +364,17 @@ TEST_F(ImageFiles, OneImageIsNeverInBothDrivesAndTenImagesAreTheMost) {
     EXPECT_TRUE(Temporaries().empty());
 }
 
-TEST_F(ImageFiles, PcDriveNamesAndFoldersAreRefused) {
-    for (const std::string& name : {std::string("A:"), std::string("z:"), Image("")}) {
+// A folder is no image: the drive shows it as a disk of its files.
+TEST_F(ImageFiles, PcDriveNamesAreRefusedAndAFolderIsShownAsADisk) {
+    for (const std::string& name : {std::string("A:"), std::string("z:")}) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(OpenDiskImage(*m, 0, name.c_str())) << name;
         EXPECT_FALSE(testing::internal::GetCapturedStdout().empty()) << name;
         EXPECT_FALSE(DiskReady(*m, 0));
     }
+    EXPECT_TRUE(OpenDiskImage(*m, 0, Image("").c_str()));
+    EXPECT_TRUE(DiskReady(*m, 0));
+    CloseDiskImage(*m, 0);
 }
 
 // A disk the host will not let us write is served read-only: reads work,

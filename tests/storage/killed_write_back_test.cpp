@@ -2,7 +2,6 @@
 // A process killed at any moment while it writes back a changed gzip disk
 // image and CMOS.ROM leaves each file whole: the old content or the new.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,6 +17,7 @@
 #include "machine/rtc.h"
 #include "storage/storage.h"
 #include "tests/machine/machine_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/trap_caller.h"
 
 namespace {
@@ -69,19 +69,11 @@ TEST(KilledWriteBack, FilesAreOldOrNewAfterEveryKill) {
     machine_test::WriteFile(cmos, clocks[0]);
 
     std::mt19937 random(20261213);
-    std::fflush(stdout);
     for (int round = 0; round < 30; round++) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            testing::internal::CaptureStdout();   // the write-back messages
+        const int status = KillAtRandomMoment(random, [&] {
             setenv("TMPDIR", dir.path.c_str(), 1);   // expanded copies die with the child
             WriteForever(image, cmos);
-        }
-        usleep(useconds_t(std::uniform_int_distribution<int>(1000, 60000)(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        });
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
 
         const std::vector<uint8_t> disk = Expanded(image);

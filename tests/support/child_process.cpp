@@ -2,6 +2,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,4 +101,20 @@ KillAtExit::~KillAtExit() {
     kill(child.pid, SIGKILL);
     waitpid(child.pid, nullptr, 0);
     child.pid = -1;
+}
+
+int KillAtRandomMoment(std::mt19937& random, const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return 0;
+    if (child == 0) {
+        testing::internal::CaptureStdout();
+        work();
+        _exit(2);
+    }
+    usleep(useconds_t(std::uniform_int_distribution<int>(1000, 60000)(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
 }

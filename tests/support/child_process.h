@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -31,6 +32,11 @@ int WaitForExit(Child& child, int timeoutMs);
 // collects what it printed. The status is -1 when the child was killed after
 // timeoutMs: a call that waits for ever fails the test instead of holding it.
 ProgramResult RunWithin(int timeoutMs, const std::function<int()>& body);
+
+// Runs work (a writer that goes on until killed, its output dropped) in a
+// child process and kills it after a random 1 to 60 ms: the moment a crash
+// may come. The wait status, to tell that it was the kill that ended it.
+int KillAtRandomMoment(std::mt19937& random, const std::function<void()>& work);
 
 // Kills the child if it still runs when the guard goes, so that a failed
 // assertion never leaves a program running.
