@@ -50,6 +50,11 @@ void EnterDosEnvironment(Machine& m, bool allPages) {
     PutJump(m, 0x0000, DosProgramEndTrap);
     PutJump(m, 0x0005, DosCallTrap);
     PutJump(m, 0x0038, DosInterruptEntry);
+    PutJump(m, RdsltEntry, RdsltTrap);
+    PutJump(m, WrsltEntry, WrsltTrap);
+    PutJump(m, CalsltEntry, CalsltTrap);
+    PutJump(m, EnasltEntry, EnasltTrap);
+    PutJump(m, CallfEntry, CallfTrap);
 }
 
 ProgramLoad LoadComProgram(Machine& m, const std::string& name, const std::string& arguments) {

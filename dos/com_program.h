@@ -13,7 +13,8 @@ struct Machine;
 namespace dos {
 
 // RAM into page 0 (and page 1 too with allPages: not while the disk ROM
-// runs there) with the system's entries at 0000h, 0005h and 0038h.
+// runs there) with the system's entries at 0000h, 0005h and 0038h and the
+// BIOS's inter-slot entries.
 void EnterDosEnvironment(Machine& m, bool allPages = false);
 
 enum class ProgramLoad : uint8_t { Loaded, NotFound, TooBig, DiskError };

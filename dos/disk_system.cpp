@@ -234,6 +234,7 @@ void TrapDosProgramEnd(Machine& m, Z80Cpu&) {
     if (m.hooks && m.hooks->dosExitEndsRun) RequestProgramExit(m, m.dos.exitCode);
     dos::EnterDosEnvironment(m);
     m.dos.consoleFunction = 0;
+    m.dos.slotFrameCount = 0;
     m.dos.shell.busy = m.dos.shell.reading = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dos/console.h"
 #include "dos/fat_volume.h"
+#include "dos/interslot.h"
 #include "dos/shell.h"
 
 struct Machine;
@@ -59,6 +60,9 @@ struct DosState {
     uint16_t directory[2] = {};
     std::string directoryPath[2];
     FileHandle handles[MostFileHandles];
+    // The slots before each inter-slot call under way.
+    dos::SlotFrame slotFrames[dos::MostSlotFrames];
+    int slotFrameCount = 0;
 };
 
 // The traps of the disk system; each does nothing unless its ROM is installed.

@@ -72,4 +72,34 @@ run:    ld      sp, 0DE00h
 
 slots:  db      0
 
+        ds      0DE80h - $, 0
+; DE80h: RDSLT (000Ch jumps here): A = the byte at HL of slot A.
+rdslt:  db      0EDh, 0FEh
+        ret
+
+        ds      0DE88h - $, 0
+; DE88h: WRSLT (0014h): E to HL of slot A.
+wrslt:  db      0EDh, 0FEh
+        ret
+
+        ds      0DE90h - $, 0
+; DE90h: CALSLT (001Ch): calls IX in slot IYh; the trap selects the slot
+; for IX's page and keeps the slots as they were, the one after the call
+; puts them back.
+calslt: db      0EDh, 0FEh
+        call    jpix
+        db      0EDh, 0FEh      ; DE95h
+        ret
+
+        ds      0DEA0h - $, 0
+; DEA0h: ENASLT (0024h): slot A into the page of HL.
+enaslt: db      0EDh, 0FEh
+        ret
+
+        ds      0DEA8h - $, 0
+; DEA8h: CALLF (0030h, RST 30h): the slot and address follow the RST; the
+; trap takes them (and moves the return past them) as CALSLT's IYh and IX.
+callf:  db      0EDh, 0FEh
+        jr      calslt + 2
+
         ds      0E000h - $, 0

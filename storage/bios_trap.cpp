@@ -25,6 +25,8 @@ constexpr TrapEntry Traps[] = {
     // Tavo's own disk system (each does nothing unless its ROM is in).
     {DosInitTrap, TrapDosInit}, {DosNoSystemTrap, TrapDosNoSystem}, {DosEnaramEntry, TrapDosEnaram},
     {DosCallTrap, TrapDosCall}, {DosProgramEndTrap, TrapDosProgramEnd}, {DosShellTrap, TrapDosShell},
+    {dos::RdsltTrap, dos::TrapRdslt}, {dos::WrsltTrap, dos::TrapWrslt}, {dos::CalsltTrap, dos::TrapCalslt},
+    {dos::CalsltBackTrap, dos::TrapCalsltBack}, {dos::EnasltTrap, dos::TrapEnaslt}, {dos::CallfTrap, dos::TrapCallf},
 };
 
 }  // namespace

@@ -124,11 +124,13 @@ std::string PeekedText(const std::string& output) {
 
 }  // namespace
 
-TEST(OwnDiskSystem, AHomebrewBootSectorLoadsItsProgramThroughTheDos) {
-    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
-    const std::string dir = MakeScratchDirectory("ownboot");
+namespace {
+
+// Whether the machine run with these arguments shows the picture of
+// roms/picture.inc: SCREEN 2 and its eight colour bands.
+void ExpectPicture(const std::vector<std::string>& arguments) {
     MachineRun run;
-    run.arguments = {"-verbose", "0", "-diska", BootDisk(dir, "boot_picture.bin")};
+    run.arguments = arguments;
     run.frames = 300;
     int mode = -1;
     std::vector<uint8_t> colours;
@@ -139,6 +141,32 @@ TEST(OwnDiskSystem, AHomebrewBootSectorLoadsItsProgramThroughTheDos) {
     RunMachine(run);
     EXPECT_EQ(mode, 2) << run.output;
     EXPECT_EQ(colours, (std::vector<uint8_t>{0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98})) << run.output;
+}
+
+}  // namespace
+
+TEST(OwnDiskSystem, AHomebrewBootSectorLoadsItsProgramThroughTheDos) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("ownboot");
+    ExpectPicture({"-verbose", "0", "-diska", BootDisk(dir, "boot_picture.bin")});
+    std::filesystem::remove_all(dir);
+}
+
+// The same picture as a .COM that calls the BIOS through CALSLT, started by
+// AUTOEXEC.BAT from a disk image and from a host folder.
+TEST(OwnDiskSystem, TheSamePictureAsAComRunsFromTheShellOnAnImageAndAFolder) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("compicture");
+    const std::vector<uint8_t> program = ReadFile(TAVO_TEST_ROM_DIR "/dos_picture.bin");
+    const std::string image = ShellDisk(dir, {{"AUTOEXEC.BAT", Text("PICTURE\r\n")}, {"PICTURE.COM", program}});
+    SCOPED_TRACE("image");
+    ExpectPicture({"-verbose", "0", "-diska", image});
+    const std::string folder = dir + "/folder";
+    std::filesystem::create_directory(folder);
+    WriteFile(folder + "/autoexec.bat", Text("PICTURE\r\n"));
+    WriteFile(folder + "/picture.com", program);
+    SCOPED_TRACE("folder");
+    ExpectPicture({"-verbose", "0", "-diska", folder});
     std::filesystem::remove_all(dir);
 }
 
