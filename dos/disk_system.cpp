@@ -65,16 +65,6 @@ FatError MountDrive(Machine& m, int drive, FatVolume& v) {
     return MountVolume(v, {&device, ReadDriveSector, WriteDriveSector});
 }
 
-// 1 January 2026, noon: programs that stamp files get the same date in
-// every run, as a replay needs.
-uint16_t DosDate(const Machine&) {
-    return uint16_t((2026 - 1980) << 9 | 1 << 5 | 1);
-}
-
-uint16_t DosTime(const Machine&) {
-    return uint16_t(12 << 11);
-}
-
 }  // namespace dos
 
 namespace {
@@ -218,7 +208,9 @@ void TrapDosCall(Machine& m, Z80Cpu& cpu) {
     const uint8_t function = cpu.BC.b.l;
     if (d.consoleFunction == 0 && !StartConsoleFunction(call, function)) {
         if (GeneralFunction(call, function)) return;
-        if (!dos::FcbFunction(call, function) && !dos::HandleFunction(call, function)) dos::Answer(call, 0xFF);
+        if (!dos::FcbFunction(call, function) && !dos::DateTimeFunction(call, function) &&
+            !dos::HandleFunction(call, function))
+            dos::Answer(call, 0xFF);
         SetCarry(cpu, false);
         return;
     }

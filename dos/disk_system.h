@@ -56,6 +56,7 @@ struct DosState {
     dos::ConsoleState console;
     dos::ShellState shell;
     uint8_t exitCode = 0;          // of the last program: function 62h's, else 0
+    int64_t clockShift = 0;        // seconds a program moved the date or time by
     // Each drive's current directory: its first cluster (0 the root) and path.
     uint16_t directory[2] = {};
     std::string directoryPath[2];

@@ -29,6 +29,8 @@ FatError MountDrive(Machine& m, int drive, FatVolume& v);
 // A in A and L, H zero: how functions answer.
 void Answer(DosCall& call, uint8_t a);
 
+// The date and time functions (2Ah-2Dh); false for another number.
+bool DateTimeFunction(DosCall& call, uint8_t function);
 // Date and time as directory entries hold them.
 uint16_t DosDate(const Machine& m);
 uint16_t DosTime(const Machine& m);

@@ -328,6 +328,19 @@ void SetRandomRecord(DosCall& call, uint16_t fcb) {
     Answer(call, 0);
 }
 
+// Allocation information of drive E (0 the current one): sectors per
+// cluster in A, the sector size in BC, clusters in DE, free ones in HL.
+void AllocationInformation(DosCall& call, uint16_t) {
+    const uint8_t e = call.cpu.DE.b.l;
+    FatVolume v;
+    if (MountDrive(call.m, e == 0 ? call.m.dos.currentDrive : e - 1, v) != FatError::None)
+        return Answer(call, Failed);
+    call.cpu.AF.b.h = v.sectorsPerCluster;
+    call.cpu.BC.w = SectorBytes;
+    call.cpu.DE.w = uint16_t(v.clusterCount);
+    call.cpu.HL.w = uint16_t(FreeClusters(v));
+}
+
 struct FcbEntry {
     uint8_t function;
     void (*serve)(DosCall& call, uint16_t fcb);
@@ -337,7 +350,8 @@ constexpr FcbEntry FcbTable[] = {
     {0x0F, Open},          {0x10, Close},        {0x11, SearchFirst},     {0x12, SearchNext},
     {0x13, Delete},        {0x14, SequentialRead}, {0x15, SequentialWrite}, {0x16, Create},
     {0x17, Rename},        {0x21, RandomRead},   {0x22, RandomWrite},     {0x23, FileSize},
-    {0x24, SetRandomRecord}, {0x26, BlockWrite}, {0x27, BlockRead},
+    {0x24, SetRandomRecord}, {0x26, BlockWrite}, {0x27, BlockRead}, {0x28, RandomWrite},
+    {0x1B, AllocationInformation},
 };
 
 }  // namespace

@@ -23,11 +23,8 @@ int Tens(int n) { return Units(n / 10); }
 
 // A digit of the current local date and time, read afresh every time.
 int TimeDigit(const Machine& m, int reg) {
-    const ClockState& c = m.clock;
-    const time_t emulated = c.ClockStart + time_t(c.FramesRun / uint64_t(m.options.ifreq > 0 ? m.options.ifreq : 50));
-    const time_t now = c.TimeOverride ? c.TimeOverride : c.ClockStart ? emulated : std::time(nullptr);
     struct tm local;
-    if (!localtime_r(&now, &local)) return 0;
+    if (!ClockTime(m, local)) return 0;
     const int month = local.tm_mon + 1;
     const int years = local.tm_year + 1900 - 1980;
     switch (reg) {
@@ -48,6 +45,13 @@ int TimeDigit(const Machine& m, int reg) {
 }
 
 }  // namespace
+
+bool ClockTime(const Machine& m, struct tm& out) {
+    const ClockState& c = m.clock;
+    const time_t emulated = c.ClockStart + time_t(c.FramesRun / uint64_t(m.options.ifreq > 0 ? m.options.ifreq : 50));
+    const time_t now = c.TimeOverride ? c.TimeOverride : c.ClockStart ? emulated : std::time(nullptr);
+    return localtime_r(&now, &out) != nullptr;
+}
 
 void WriteRtc(Machine& m, uint8_t reg, uint8_t value) {
     ClockState& clock = m.clock;

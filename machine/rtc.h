@@ -24,6 +24,10 @@ struct ClockState {
     uint64_t FramesRun = 0;
 };
 
+// The moment the clock shows now, in local time; false when the host
+// cannot say.
+bool ClockTime(const Machine& m, struct tm& out);
+
 void WriteRtc(Machine& m, uint8_t reg, uint8_t value);
 uint8_t ReadRtc(Machine& m, uint8_t reg);
 

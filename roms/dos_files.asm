@@ -5,6 +5,7 @@
 ; first step that went wrong. What it leaves on the disk, the host checks:
 ;   SEQ.DAT  768 bytes: records 0-2 the pattern, 3-4 zeros, 5 the pattern's first record
 ;   REN.DAT  300 bytes of the pattern (written as BLK.DAT, renamed)
+;   DATED.DAT  empty, made after the date was set to 15 June 2030
 ; The pattern: byte i is (i xor 5Ah), for i from 0.
 
 BDOS    equ     0F37Dh
@@ -233,6 +234,70 @@ read3:  push    bc
         STEP    16
         ld      c, 19h
         call    ok
+        STEP    17              ; disk reset, drive A chosen: two drives
+        ld      c, 0Dh
+        call    ok
+        ld      e, 0
+        ld      c, 0Eh
+        call    BDOS
+        cp      2
+        jp      nz, failstep
+        STEP    18              ; allocation: 2 sectors of 512 a cluster, 713 clusters, some free
+        ld      e, 0
+        ld      c, 1Bh
+        call    BDOS
+        cp      2
+        jp      nz, failstep
+        push    hl
+        push    de
+        ld      h, b
+        ld      l, c
+        ld      de, 512
+        call    same
+        pop     hl
+        ld      de, 713
+        call    same
+        pop     hl
+        ld      a, h
+        or      l
+        jp      z, failstep
+        STEP    19              ; 15 June 2030, read back; 13 months refused
+        ld      hl, 2030
+        ld      de, 060Fh
+        ld      c, 2Bh
+        call    ok
+        ld      c, 2Ah
+        call    BDOS
+        ld      de, 2030
+        call    same
+        ld      c, 2Ah          ; again, for the month and day
+        call    BDOS
+        ex      de, hl
+        ld      de, 060Fh
+        call    same
+        ld      hl, 2030
+        ld      de, 0D01h
+        ld      c, 2Bh
+        call    BDOS
+        inc     a
+        jp      nz, failstep
+        STEP    20              ; 10:20:30, read back (the seconds may have moved on by one)
+        ld      hl, 0A14h
+        ld      de, 1E00h
+        ld      c, 2Dh
+        call    ok
+        ld      c, 2Ch
+        call    BDOS
+        ld      de, 0A14h
+        call    same
+        STEP    21              ; a file made now carries that date (checked by the host)
+        ld      de, dated
+        call    clear
+        ld      c, 16h
+        call    ok
+        ld      de, dated
+        ld      c, 10h
+        call    ok
         xor     a
         jp      finish          ; status 0: all went well
 
@@ -264,6 +329,8 @@ blk:    db      1, "BLK     DAT"
 tmp:    db      0, "TMP     DAT"
         ds      25, 0
 any:    db      1, "????????DAT"
+        ds      25, 0
+dated:  db      1, "DATED   DAT"
         ds      25, 0
 rename: db      1, "BLK     DAT", 0, 0, 0, 0
         db      1, "REN     DAT"

@@ -196,6 +196,14 @@ TEST(OwnDiskSystem, FcbFileFunctionsLeaveTheirFilesOnTheImage) {
     EXPECT_EQ(FileOnImage(image, "REN.DAT"), FcbProgramFile("REN.DAT"));
     EXPECT_FALSE(FileOnImage(image, "BLK.DAT"));
     EXPECT_FALSE(FileOnImage(image, "TMP.DAT"));
+    // Made after the program set the date to 15 June 2030.
+    MemoryDisk disk{ReadFile(image)};
+    FatVolume v;
+    DirEntry e;
+    EntryPlace p;
+    ASSERT_EQ(MountVolume(v, DeviceOf(disk)), FatError::None);
+    ASSERT_EQ(FindEntry(v, 0, "DATED   DAT", 0, 0, e, p), FatError::None);
+    EXPECT_EQ(e.date, (2030 - 1980) << 9 | 6 << 5 | 15);
     std::filesystem::remove_all(dir);
 }
 
@@ -223,7 +231,8 @@ TEST(OwnDiskSystem, FcbFileFunctionsWorkOnAFolderAndLeaveTheirFilesInIt) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"REN.DAT", "SEQ.DAT", "autoexec.bat", "files.com", "notes.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"DATED.DAT", "REN.DAT", "SEQ.DAT", "autoexec.bat", "files.com",
+                                               "notes.txt"}));
     EXPECT_EQ(ReadFile(folder + "/notes.txt"), Text("the user's own"));
     std::filesystem::remove_all(dir);
 }
