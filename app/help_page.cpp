@@ -134,9 +134,10 @@ constexpr const char* HelpLines[] = {
     "resets, saves and loads states, sets the speed, mutes and quits. A cartridge,",
     "disk or tape file dropped on the window goes into slot A, drive A or the",
     "cassette player.",
-    "C-BIOS, the default system ROMs, starts cartridges and binary tapes: for disks,",
-    "BASIC tapes and BASIC put your own system ROMs (msx2.rom, msx2ext.rom,",
-    "disk.rom) beside tavo.",
+    "C-BIOS, the default system ROMs, starts cartridges, binary tapes and, with",
+    "Tavo's own disk system, disks that boot by themselves and MSX-DOS programs:",
+    "for MSX-BASIC (BASIC tapes and disks) put your own system ROMs (msx2.rom,",
+    "msx2ext.rom, disk.rom) beside tavo.",
 };
 
 constexpr int ScreenLines = 24;

@@ -73,6 +73,7 @@ using dos::DosCall;
 
 constexpr uint8_t TrapBytes[3] = {0xED, 0xFE, 0xC9};
 constexpr uint16_t BootSector = 0xC000;
+constexpr uint16_t BootProgram = 0xC01E;
 constexpr uint8_t CarryFlag = 0x01;
 constexpr uint16_t DosVersion = 0x0022;     // what function 0Ch tells: MSX-DOS 1 compatible
 
@@ -84,12 +85,18 @@ void SetCarry(Z80Cpu& cpu, bool carry) {
     cpu.AF.b.l = uint8_t(carry ? cpu.AF.b.l | CarryFlag : cpu.AF.b.l & ~CarryFlag);
 }
 
-// Reads sector 0 of drive A to C000h; false without a disk or a boot program
-// (a boot sector starts with a jump, EBh or E9h).
+// Reads sector 0 of drive A to C000h; false without a disk, or when the
+// sector cannot be read (said). A sector without a boot program (it starts
+// with a jump, EBh or E9h) gets one that returns at once: the shell starts.
 bool ReadBootSector(Machine& m) {
+    constexpr uint8_t Ret = 0xC9;
     uint8_t sector[512];
-    if (!DiskReady(m, 0) || !ReadSector(m, 0, 0, sector)) return false;
-    if (sector[0] != 0xEB && sector[0] != 0xE9) return false;
+    if (!DiskReady(m, 0)) return false;
+    if (!ReadSector(m, 0, 0, sector)) {
+        Tell(m, "The disk in drive A cannot be read: its first sector is missing or damaged");
+        return false;
+    }
+    if (sector[0] != 0xEB && sector[0] != 0xE9) sector[BootProgram - BootSector] = Ret;
     PutBytes(m, BootSector, sector, sizeof sector);
     return true;
 }
@@ -188,6 +195,7 @@ void TrapDosInit(Machine& m, Z80Cpu& cpu) {
     PutBytes(m, DosBootEntry, jump, sizeof jump);
     PutBytes(m, DosEnaramEntry, TrapBytes, sizeof TrapBytes);
     SetCarry(cpu, !ReadBootSector(m));
+    m.dos.booting = true;
 }
 
 void TrapDosEnaram(Machine& m, Z80Cpu&) {
@@ -199,6 +207,7 @@ void TrapDosNoSystem(Machine& m, Z80Cpu&) {
     if (!m.dos.installed) return;
     dos::EnterDosEnvironment(m);
     m.dos.shell = {};
+    m.dos.booting = false;
 }
 
 void TrapDosCall(Machine& m, Z80Cpu& cpu) {

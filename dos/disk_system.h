@@ -44,6 +44,7 @@ struct DosState {
     bool installed = false;     // Tavo's disk ROM is in slot 3-1
     uint16_t dma = 0x0080;      // where record and block transfers go
     uint8_t currentDrive = 0;   // 0 = A
+    bool booting = false;       // the boot program runs (MSXDOS.SYS is not for this ROM)
     // Where a search (11h) stopped, for the next (12h).
     uint16_t searchDirectory = 0;
     uint32_t searchNext = 0;

@@ -14,6 +14,7 @@
 #include "dos/disk_system.h"
 #include "dos/dos_call.h"
 #include "machine/machine.h"
+#include "machine/messages.h"
 
 namespace dos {
 
@@ -141,9 +142,19 @@ void SetSequentialPosition(DosCall& call, uint16_t fcb, uint32_t record) {
 
 // ---- The functions: DE = the FCB ----
 
+// A user's MSXDOS.SYS works inside the disk ROM it came with: the boot
+// program does not find it here, and Tavo's shell starts instead.
+bool SystemOfAnotherRom(DosCall& call, const FcbFile& f) {
+    if (!call.m.dos.booting || std::memcmp(f.entry.name, "MSXDOS  SYS", NameBytes) != 0) return false;
+    Tell(call.m, "MSXDOS.SYS on this disk needs the disk ROM of your own system (README: Your own system ROMs); "
+                 "Tavo's shell starts instead");
+    return true;
+}
+
 void Open(DosCall& call, uint16_t fcb) {
     FcbFile f;
-    if (FindFile(call, fcb, f) != FatError::None || (f.entry.attributes & (AttrDirectory | AttrVolume)))
+    if (FindFile(call, fcb, f) != FatError::None || (f.entry.attributes & (AttrDirectory | AttrVolume)) ||
+        SystemOfAnotherRom(call, f))
         return Answer(call, Failed);
     FillOpenFcb(call, fcb, f);
     Answer(call, 0);

@@ -320,3 +320,38 @@ TEST(OwnDiskSystem, A100KbFileLoadsInAFractionOfAnEmulatedSecond) {
     EXPECT_LT(after - before, 3579545ull / 10) << before << " to " << after;
     std::filesystem::remove_all(dir);
 }
+
+// What the boot finds, said: a first sector without a boot program starts
+// the shell; a user's MSXDOS.SYS is not started on this disk ROM (the shell
+// starts, and why is said); a disk whose first sector cannot be read says
+// so and the machine goes on as C-BIOS.
+TEST(OwnDiskSystem, TheBootSaysWhatItFinds) {
+    if (!HaveCbiosRoms()) GTEST_SKIP() << "C-BIOS ROMs not built";
+    const std::string dir = MakeScratchDirectory("bootfinds");
+    MemoryDisk noProgram = EmptyDisk(0xF9);
+    noProgram.bytes[0] = 0;
+    WriteFile(dir + "/noprogram.dsk", noProgram.bytes);
+    MemoryDisk system = EmptyDisk(0xF9);
+    AddFile(system, "MSXDOS.SYS", Text("not Tavo's"));
+    WriteFile(dir + "/system.dsk", system.bytes);
+    WriteFile(dir + "/short.dsk", std::vector<uint8_t>(100, 0xE5));
+    struct Case {
+        const char* image;
+        const char* said;     // in the output, or null
+        bool shell;           // the prompt on the screen
+    };
+    const Case cases[] = {
+        {"noprogram.dsk", nullptr, true},
+        {"system.dsk", "MSXDOS.SYS on this disk needs the disk ROM of your own system", true},
+        {"short.dsk", "The disk in drive A cannot be read", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const ProgramResult r =
+            RunHeadless(std::string("-verbose 0 --frames 400 --peek 400:vram:0:16384 -diska ") + c.image, dir);
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (c.said) EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(PeekedText(r.output).find("Tavo disk system") != std::string::npos, c.shell) << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
