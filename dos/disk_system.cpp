@@ -74,6 +74,11 @@ using dos::DosCall;
 constexpr uint8_t TrapBytes[3] = {0xED, 0xFE, 0xC9};
 constexpr uint16_t BootSector = 0xC000;
 constexpr uint16_t BootProgram = 0xC01E;
+// The work area's slot variables that disk programs read: RAMAD0-RAMAD3,
+// the RAM's slot in each page (3-2), and MASTERS, the disk ROM's (3-1).
+constexpr uint16_t RamSlotVariables = 0xF341, MasterDiskRomSlot = 0xF348;
+constexpr uint8_t RamSlots[4] = {0x8B, 0x8B, 0x8B, 0x8B};
+constexpr uint8_t OwnRomSlot = 0x87;
 constexpr uint8_t CarryFlag = 0x01;
 constexpr uint16_t DosVersion = 0x0022;     // what function 0Ch tells: MSX-DOS 1 compatible
 
@@ -194,6 +199,8 @@ void TrapDosInit(Machine& m, Z80Cpu& cpu) {
     const uint8_t jump[3] = {0xC3, uint8_t(DosCallTrap), uint8_t(DosCallTrap >> 8)};
     PutBytes(m, DosBootEntry, jump, sizeof jump);
     PutBytes(m, DosEnaramEntry, TrapBytes, sizeof TrapBytes);
+    PutBytes(m, RamSlotVariables, RamSlots, sizeof RamSlots);
+    WriteMemory(m, MasterDiskRomSlot, OwnRomSlot);
     SetCarry(cpu, !ReadBootSector(m));
     m.dos.booting = true;
 }

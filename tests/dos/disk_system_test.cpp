@@ -127,20 +127,23 @@ std::string PeekedText(const std::string& output) {
 namespace {
 
 // Whether the machine run with these arguments shows the picture of
-// roms/picture.inc: SCREEN 2 and its eight colour bands.
+// roms/picture.inc (SCREEN 2 and its eight colour bands), with the work
+// area's slot variables set: RAMAD0-3 the RAM's slot 3-2, MASTERS 3-1.
 void ExpectPicture(const std::vector<std::string>& arguments) {
     MachineRun run;
     run.arguments = arguments;
     run.frames = 300;
     int mode = -1;
-    std::vector<uint8_t> colours;
+    std::vector<uint8_t> colours, slots;
     run.atEnd = [&](Machine& m) {
         mode = m.vdp.ScreenMode;
         for (uint32_t band = 0; band < 8; ++band) colours.push_back(m.vdp.Vram[0x2000 + band * 0x300 + 0x2FF]);
+        for (uint16_t at : {0xF341, 0xF342, 0xF343, 0xF344, 0xF348}) slots.push_back(ReadMemory(m, at));
     };
     RunMachine(run);
     EXPECT_EQ(mode, 2) << run.output;
     EXPECT_EQ(colours, (std::vector<uint8_t>{0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98})) << run.output;
+    EXPECT_EQ(slots, (std::vector<uint8_t>{0x8B, 0x8B, 0x8B, 0x8B, 0x87}));
 }
 
 }  // namespace
