@@ -20,8 +20,7 @@ constexpr uint8_t Invalid = 0xFF;
 bool Now(const Machine& m, std::tm& out) {
     std::tm clock{};
     if (!ClockTime(m, clock)) return false;
-    clock.tm_sec += int(m.dos.clockShift);
-    const time_t moved = timegm(&clock);
+    const time_t moved = timegm(&clock) + time_t(m.dos.clockShift);
     return gmtime_r(&moved, &out) != nullptr;
 }
 

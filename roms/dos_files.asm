@@ -5,7 +5,7 @@
 ; first step that went wrong. What it leaves on the disk, the host checks:
 ;   SEQ.DAT  768 bytes: records 0-2 the pattern, 3-4 zeros, 5 the pattern's first record
 ;   REN.DAT  300 bytes of the pattern (written as BLK.DAT, renamed)
-;   DATED.DAT  empty, made after the date was set to 15 June 2030
+;   DATED.DAT  empty, made after the date was set to 15 June 2099
 ; The pattern: byte i is (i xor 5Ah), for i from 0.
 
 BDOS    equ     0F37Dh
@@ -261,21 +261,21 @@ read3:  push    bc
         ld      a, h
         or      l
         jp      z, failstep
-        STEP    19              ; 15 June 2030, read back; 13 months refused
-        ld      hl, 2030
+        STEP    19              ; 15 June 2099 (far from the clock), read back; 13 months refused
+        ld      hl, 2099
         ld      de, 060Fh
         ld      c, 2Bh
         call    ok
         ld      c, 2Ah
         call    BDOS
-        ld      de, 2030
+        ld      de, 2099
         call    same
         ld      c, 2Ah          ; again, for the month and day
         call    BDOS
         ex      de, hl
         ld      de, 060Fh
         call    same
-        ld      hl, 2030
+        ld      hl, 2099
         ld      de, 0D01h
         ld      c, 2Bh
         call    BDOS

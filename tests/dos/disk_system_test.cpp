@@ -199,14 +199,14 @@ TEST(OwnDiskSystem, FcbFileFunctionsLeaveTheirFilesOnTheImage) {
     EXPECT_EQ(FileOnImage(image, "REN.DAT"), FcbProgramFile("REN.DAT"));
     EXPECT_FALSE(FileOnImage(image, "BLK.DAT"));
     EXPECT_FALSE(FileOnImage(image, "TMP.DAT"));
-    // Made after the program set the date to 15 June 2030.
+    // Made after the program set the date to 15 June 2099.
     MemoryDisk disk{ReadFile(image)};
     FatVolume v;
     DirEntry e;
     EntryPlace p;
     ASSERT_EQ(MountVolume(v, DeviceOf(disk)), FatError::None);
     ASSERT_EQ(FindEntry(v, 0, "DATED   DAT", 0, 0, e, p), FatError::None);
-    EXPECT_EQ(e.date, (2030 - 1980) << 9 | 6 << 5 | 15);
+    EXPECT_EQ(e.date, (2099 - 1980) << 9 | 6 << 5 | 15);
     std::filesystem::remove_all(dir);
 }
 
