@@ -4,7 +4,7 @@
 // (0 the current one, 1 = A), the name and extension, the extent, the
 // record size, the file's size, date and time, the system's own bytes (here:
 // where the entry is and the first cluster), the current record and the
-// random record. Records are 128 bytes for the sequential and random
+// random record, in the drive's current directory. Records are 128 bytes for the sequential and random
 // functions and the FCB's record size for the block functions.
 #include <algorithm>
 #include <cstring>
@@ -38,6 +38,11 @@ struct FcbFile {
     EntryPlace place;
 };
 
+// FCB functions work in the drive's current directory.
+uint16_t Directory(DosCall& call, int drive) {
+    return drive >= 0 && drive <= 1 ? call.m.dos.directory[drive] : 0;
+}
+
 int DriveOf(DosCall& call, uint16_t fcb) {
     const uint8_t d = Peek(call, fcb + FcbDrive);
     return d == 0 ? call.m.dos.currentDrive : d - 1;
@@ -68,7 +73,7 @@ FatError FindFile(DosCall& call, uint16_t fcb, FcbFile& f) {
     char name[NameBytes];
     NameOf(call, fcb + FcbName, name);
     if (!PlainName(name)) return FatError::BadName;
-    return FindEntry(f.v, 0, name, AttrHidden | AttrSystem, 0, f.entry, f.place);
+    return FindEntry(f.v, Directory(call, f.drive), name, AttrHidden | AttrSystem, 0, f.entry, f.place);
 }
 
 // The open file's fields, as open and create leave them.
@@ -175,8 +180,8 @@ void Create(DosCall& call, uint16_t fcb) {
         char name[NameBytes];
         NameOf(call, fcb + FcbName, name);
         if (found != FatError::NotFound || std::memchr(name, '?', NameBytes) ||
-            CreateEntry(f.v, 0, name, AttrArchive, DosDate(call.m), DosTime(call.m), f.entry, f.place) !=
-                FatError::None)
+            CreateEntry(f.v, Directory(call, f.drive), name, AttrArchive, DosDate(call.m), DosTime(call.m), f.entry,
+                        f.place) != FatError::None)
             return Answer(call, Failed);
     }
     FillOpenFcb(call, fcb, f);
@@ -190,7 +195,8 @@ void Delete(DosCall& call, uint16_t fcb) {
     char pattern[NameBytes];
     NameOf(call, fcb + FcbName, pattern);
     bool any = false;
-    for (uint32_t from = 0; FindEntry(f.v, 0, pattern, 0, from, f.entry, f.place) == FatError::None;
+    const uint16_t here = Directory(call, f.drive);
+    for (uint32_t from = 0; FindEntry(f.v, here, pattern, 0, from, f.entry, f.place) == FatError::None;
          from = f.place.index + 1) {
         if (f.entry.attributes & AttrReadOnly) continue;
         any = DeleteEntry(f.v, f.place, f.entry) == FatError::None || any;
@@ -207,14 +213,16 @@ void Rename(DosCall& call, uint16_t fcb) {
     NameOf(call, fcb + FcbName, pattern);
     NameOf(call, fcb + NewNameOffset + FcbName, target);
     bool any = false;
-    for (uint32_t from = 0; FindEntry(f.v, 0, pattern, 0, from, f.entry, f.place) == FatError::None;
+    const uint16_t here = Directory(call, f.drive);
+    for (uint32_t from = 0; FindEntry(f.v, here, pattern, 0, from, f.entry, f.place) == FatError::None;
          from = f.place.index + 1) {
         char renamed[NameBytes];
         for (int i = 0; i < NameBytes; ++i) renamed[i] = target[i] == '?' ? f.entry.name[i] : target[i];
         DirEntry other;
         EntryPlace otherPlace;
         if (!PlainName(renamed) ||
-            FindEntry(f.v, 0, renamed, AttrHidden | AttrSystem | AttrDirectory, 0, other, otherPlace) == FatError::None)
+            FindEntry(f.v, here, renamed, AttrHidden | AttrSystem | AttrDirectory, 0, other, otherPlace) ==
+                FatError::None)
             continue;
         std::memcpy(f.entry.name, renamed, NameBytes);
         any = WriteEntry(f.v, f.place, f.entry) == FatError::None || any;
@@ -254,7 +262,7 @@ void SearchNext(DosCall& call, uint16_t) {
 void SearchFirst(DosCall& call, uint16_t fcb) {
     DosState& d = call.m.dos;
     d.searchDrive = uint8_t(DriveOf(call, fcb));
-    d.searchDirectory = 0;
+    d.searchDirectory = Directory(call, d.searchDrive);
     d.searchNext = 0;
     NameOf(call, fcb + FcbName, d.searchPattern);
     d.searchActive = true;

@@ -3,7 +3,7 @@
 ; through function 62h: code 0 when every answer was right, else the number
 ; of the first step that went wrong. It leaves for the host to check:
 ;   HANDLE.DAT   300 bytes: byte i is (i xor 5Ah), bytes 100-109 "0123456789"
-;   SUB\INNER.TXT  "inside"
+;   SUB\INNER.TXT  "inside" (also found by an FCB open while SUB is current)
 
 BDOS    equ     0005h
 PATTERN equ     4000h           ; 300 bytes
@@ -116,6 +116,13 @@ start:  ld      hl, PATTERN
         call    withb
         ld      c, 45h
         call    withb
+        STEP    16              ; an FCB open finds it in the current directory too
+        ld      de, innerfcb
+        ld      c, 0Fh
+        call    ok
+        ld      hl, (innerfcb + 16)
+        ld      de, 6
+        call    same
         STEP    14              ; back to the root; SUB\*.* finds INNER.TXT alone
         ld      de, root
         ld      c, 5Ah
@@ -177,3 +184,6 @@ inside: db      "inside"
 root:   db      5Ch, 0
 subany: db      "SUB", 5Ch, "*.*", 0
 nosuch: db      "NOSUCH.DAT", 0
+innerfcb:
+        db      0, "INNER   TXT"
+        ds      25, 0
